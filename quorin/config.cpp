@@ -1,0 +1,313 @@
+#include "quorin/config.h"
+
+#include "engine/log.h"
+#include "quorin/byte_io.h"
+#include "quorin/message/noise_message.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace quorin {
+namespace {
+
+constexpr char magic[] = "TUNER";
+constexpr std::size_t magicLength = 5;
+constexpr std::uint8_t formatVersion = 5;
+constexpr std::size_t headerLength = 12;
+constexpr std::size_t modeBlockLength = 2357;
+constexpr std::size_t globalsOffset = headerLength + modeCount * modeBlockLength; // 14154
+
+std::string describeBytes(std::span<const std::uint8_t> bytes)
+{
+    std::string text;
+    for (const auto byte : bytes)
+        text += (text.empty() ? "" : " ") + std::to_string(byte);
+    return "[" + text + "]";
+}
+
+// Magic text and version; false with a reason when the bytes are not a
+// preset file this program can read.
+FileResult checkHeader(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < magicLength + 1 || std::memcmp(bytes.data(), magic, magicLength) != 0)
+        return FileResult::failure("not a preset file (the \"TUNER\" header is missing)");
+    if (bytes[magicLength] != formatVersion) {
+        return FileResult::failure("unsupported preset file version " +
+                                   std::to_string(bytes[magicLength]) + " (expected 5)");
+    }
+    return FileResult::success();
+}
+
+void writeModeBlock(ByteWriter &out, int number, const ModeModel &mode)
+{
+    out.byte(number);
+    for (const auto volume : mode.volumes)
+        out.word(volume);
+    for (const auto delay : mode.delays)
+        out.word(delay);
+    for (const auto phase : mode.phases)
+        out.byte(phase);
+    for (const auto &bands : mode.equalizers)
+        out.bandMask(bandMask(bands));
+    for (const auto &crossOver : mode.crossOvers) {
+        out.word(crossOver.highFrequency);
+        out.byte(crossOver.highSlope);
+        out.word(crossOver.lowFrequency);
+        out.byte(crossOver.lowSlope);
+    }
+    for (const auto &bands : mode.equalizers) {
+        for (const auto &band : bands)
+            out.word(band.gain);
+        for (const auto &band : bands)
+            out.byte(band.qValue);
+        for (const auto &band : bands)
+            out.word(band.frequency);
+    }
+    for (const auto entry : mode.bass)
+        out.byte(entry);
+}
+
+void readModeBlock(ByteReader &in, ModeModel &mode)
+{
+    for (auto &volume : mode.volumes)
+        volume = in.signedWord();
+    for (auto &delay : mode.delays)
+        delay = in.word();
+    for (auto &phase : mode.phases)
+        phase = in.byte();
+    for (auto &bands : mode.equalizers)
+        applyBandMask(bands, in.bandMask());
+    for (auto &crossOver : mode.crossOvers) {
+        crossOver.highFrequency = in.word();
+        crossOver.highSlope = in.signedByte();
+        crossOver.lowFrequency = in.word();
+        crossOver.lowSlope = in.signedByte();
+    }
+    for (auto &bands : mode.equalizers) {
+        for (auto &band : bands)
+            band.gain = in.signedWord();
+        for (auto &band : bands)
+            band.qValue = in.byte();
+        for (auto &band : bands)
+            band.frequency = in.word();
+    }
+    for (auto &entry : mode.bass)
+        entry = in.byte();
+}
+
+template<typename Table, typename Inputs>
+void writeMatrix(ByteWriter &out, const Table &values, const Inputs &inputs)
+{
+    for (std::size_t input = 0; input < values.size(); ++input) {
+        for (const auto cell : values[input])
+            out.byte(encodeMixByte(cell, inputs[input].phase));
+    }
+}
+
+// Bits 0..6 are the percent, bit 7 the phase of the row's input (the byte
+// of the last output decides it).
+template<typename Table, typename Inputs>
+void readMatrix(ByteReader &in, Table &values, Inputs &inputs)
+{
+    for (std::size_t input = 0; input < values.size(); ++input) {
+        for (auto &cell : values[input]) {
+            const std::uint8_t byte = in.byte();
+            cell = byte & 0x7F;
+            inputs[input].phase = byte >> 7;
+        }
+    }
+}
+
+FileResult readFile(const std::filesystem::path &path, std::vector<std::uint8_t> &bytes)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return FileResult::failure("is a folder, not a file");
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return FileResult::failure(std::string("cannot be opened: ") + std::strerror(errno));
+    // Bytes beyond the preset layout are ignored, so never read more.
+    bytes.resize(presetFileSize);
+    file.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (file.bad())
+        return FileResult::failure("cannot be read");
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    const auto size = std::filesystem::file_size(path, error);
+    engine::log("config file size: " + std::to_string(error ? bytes.size() : size));
+    return FileResult::success();
+}
+
+FileResult writeFileAtomically(const std::filesystem::path &path,
+                               const std::vector<std::uint8_t> &bytes)
+{
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temporary = path;
+    temporary += ".tmp-" + std::to_string(counter++);
+#ifndef _WIN32
+    temporary += "-" + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return FileResult::failure(std::string("cannot create the file: ") + std::strerror(errno));
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return FileResult::failure("cannot write the file: " + reason);
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return FileResult::failure("cannot write the file: " + reason);
+    }
+#else
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return FileResult::failure("cannot write the file");
+        }
+    }
+#endif
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return FileResult::failure("cannot replace the file: " + error.message());
+    }
+    return FileResult::success();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> Config::encode(const DataCenter &store)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(presetFileSize);
+    ByteWriter out(bytes);
+    out.text(magic);
+    out.byte(formatVersion);
+    for (const auto valid : store.eqValidNumbers)
+        out.byte(valid);
+    for (int mode = 0; mode < modeCount; ++mode)
+        writeModeBlock(out, mode, store.modes[mode]);
+    out.byte(store.source);
+    out.byte(store.masterVolume);
+    for (const auto combiner : store.combiners)
+        out.byte(combiner);
+    out.byte(store.stereoMono);
+    writeMatrix(out, store.highMixValues, store.highMixInputs);
+    writeMatrix(out, store.lowMixValues, store.lowMixInputs);
+    writeMatrix(out, store.digitMixValues, store.digitMixInputs);
+    out.byte(noiseFlags(store));
+    for (const auto &gate : store.noises) {
+        out.byte(gate.value);
+        out.byte(gate.time);
+    }
+    out.byte(store.modeMask);
+    return bytes;
+}
+
+FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store)
+{
+    if (auto header = checkHeader(bytes); !header)
+        return header;
+    if (bytes.size() < presetFileSize) {
+        return FileResult::failure("the file is truncated (" + std::to_string(bytes.size()) +
+                                   " of " + std::to_string(presetFileSize) + " bytes)");
+    }
+    engine::log("valids: " + describeBytes(bytes.subspan(magicLength + 1, pairCount)));
+    for (int block = 0; block < modeCount; ++block) {
+        const std::uint8_t number = bytes[headerLength + block * modeBlockLength];
+        if (!isMode(number)) {
+            return FileResult::failure("mode block " + std::to_string(block + 1) +
+                                       " names mode " + std::to_string(number) +
+                                       " (expected 0 to 5)");
+        }
+    }
+
+    DataCenter next = store;
+    ByteReader in(bytes, headerLength);
+    for (int block = 0; block < modeCount; ++block) {
+        const std::uint8_t number = in.byte();
+        readModeBlock(in, next.modes[number]);
+    }
+    next.source = in.byte();
+    next.masterVolume = in.signedByte();
+    for (auto &combiner : next.combiners)
+        combiner = in.signedByte();
+    next.stereoMono = in.byte();
+    readMatrix(in, next.highMixValues, next.highMixInputs);
+    readMatrix(in, next.lowMixValues, next.lowMixInputs);
+    readMatrix(in, next.digitMixValues, next.digitMixInputs);
+    const std::uint8_t flags = in.byte();
+    for (int gate = 0; gate < gateCount; ++gate)
+        next.noises[gate].isOn = (flags >> gate) & 1;
+    next.noiseSlave = (flags & 0x80) != 0;
+    for (auto &gate : next.noises) {
+        gate.value = in.signedByte();
+        gate.time = in.signedByte();
+    }
+    next.modeMask = in.byte();
+
+    next.selectMode(store.effect);
+    store = std::move(next);
+    return FileResult::success();
+}
+
+FileResult Config::save(const std::filesystem::path &path)
+{
+    auto result = writeFileAtomically(path, encode(DataCenter::instance()));
+    if (!result)
+        engine::log("Config.save " + path.string() + ": " + result.reason);
+    return result;
+}
+
+FileResult Config::load(const std::filesystem::path &path)
+{
+    std::vector<std::uint8_t> bytes;
+    auto result = readFile(path, bytes);
+    if (result)
+        result = decode(bytes, DataCenter::instance());
+    if (!result)
+        engine::log("Config.load " + path.string() + ": " + result.reason);
+    return result;
+}
+
+bool Config::isMatch(const std::filesystem::path &path)
+{
+    const auto &store = DataCenter::instance();
+    if (!store.connected)
+        return true;
+    std::vector<std::uint8_t> bytes;
+    if (!readFile(path, bytes) || !checkHeader(bytes) || bytes.size() < headerLength)
+        return false;
+    const auto valids = std::span<const std::uint8_t>(bytes).subspan(magicLength + 1, pairCount);
+    engine::log("valids: " + describeBytes(valids));
+    bool match = true;
+    for (int pair = 0; pair < pairCount; ++pair)
+        match = match && valids[pair] == store.eqValidNumbers[pair];
+    engine::log(std::string("isMatch: ") + (match ? "true" : "false"));
+    return match;
+}
+
+} // namespace quorin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "quorin/data_center.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorin {
+
+// Size of a preset file (".tuner").
+inline constexpr std::size_t presetFileSize = 14360;
+
+// Outcome of a file operation; `reason` says what went wrong in words the
+// caller can show.
+struct FileResult {
+    bool ok = false;
+    std::string reason;
+
+    explicit operator bool() const { return ok; }
+    static FileResult success() { return {true, {}}; }
+    static FileResult failure(std::string reason) { return {false, std::move(reason)}; }
+};
+
+// Preset files: all six stored modes and the global settings, 14360 bytes,
+// magic "TUNER", version 5.
+class Config {
+public:
+    // Writes the store to `path` atomically: a temporary file in the same
+    // folder is written completely and then renamed over `path`, so a
+    // failure never leaves a half-written preset behind.
+    static FileResult save(const std::filesystem::path &path);
+    // Reads `path` into the store. Nothing changes unless the whole file is
+    // valid; the mode that was active stays active with the file's values.
+    static FileResult load(const std::filesystem::path &path);
+    // Whether the file may be imported into the connected amplifier (its
+    // band allowances must match); always true while offline.
+    static bool isMatch(const std::filesystem::path &path);
+
+    // The file contents for a store.
+    static std::vector<std::uint8_t> encode(const DataCenter &store);
+    // Decodes file contents into `store` (validated first, applied whole).
+    static FileResult decode(std::span<const std::uint8_t> bytes, DataCenter &store);
+};
+
+} // namespace quorin

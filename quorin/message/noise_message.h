@@ -1,0 +1,21 @@
+#pragma once
+
+#include "quorin/data_center.h"
+#include "quorin/message_center.h"
+
+namespace quorin {
+
+// The three noise gates: a flags byte (bit g = gate g on, bit 7 = slave
+// mode), then threshold and time of each gate as signed bytes.
+class NoiseMessage : public Message {
+public:
+    std::uint8_t code() const override { return 14; }
+    std::size_t payloadLength() const override { return 7; }
+    Bytes payload() const override;
+    const char *name() const override { return "NoiseMessage"; }
+};
+
+// The noise flags byte, shared with the import slices and the preset file.
+std::uint8_t noiseFlags(const DataCenter &store);
+
+} // namespace quorin

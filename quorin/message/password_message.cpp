@@ -1,0 +1,15 @@
+#include "quorin/message/password_message.h"
+
+#include "quorin/byte_io.h"
+
+namespace quorin {
+
+Bytes PasswordMessage::payload() const
+{
+    Bytes out;
+    ByteWriter writer(out);
+    writer.uint32(password);
+    return out;
+}
+
+} // namespace quorin

@@ -1,0 +1,148 @@
+#include "quorin/message2/load_message.h"
+
+#include "broadcast_receiver/broadcast_receiver.h"
+#include "engine/log.h"
+#include "quorin/byte_io.h"
+
+namespace quorin {
+namespace {
+
+constexpr std::size_t modeBlockOffsets[modeCount] = {52, 1965, 3878, 5791, 7704, 9617};
+constexpr std::size_t globalsOffset = 11530;
+constexpr std::int64_t quarterDb = 25;
+
+void readModeBlock(ByteReader &in, ModeModel &mode)
+{
+    in.byte(); // mode number: blocks are stored by position
+    for (auto &volume : mode.volumes)
+        volume = in.signedByte() * quarterDb;
+    for (auto &delay : mode.delays)
+        delay = in.word();
+    for (auto &phase : mode.phases)
+        phase = in.byte();
+    for (auto &bands : mode.equalizers)
+        applyBandMask(bands, in.bandMask());
+    for (auto &crossOver : mode.crossOvers) {
+        crossOver.highFrequency = in.word();
+        crossOver.highSlope = in.signedByte();
+        crossOver.lowFrequency = in.word();
+        crossOver.lowSlope = in.signedByte();
+    }
+    for (auto &bands : mode.equalizers) {
+        for (auto &band : bands)
+            band.gain = in.signedByte() * quarterDb;
+    }
+    for (auto &bands : mode.equalizers) {
+        for (auto &band : bands)
+            band.qValue = in.byte();
+    }
+    for (auto &bands : mode.equalizers) {
+        for (auto &band : bands)
+            band.frequency = in.word();
+    }
+    for (auto &entry : mode.bass)
+        entry = in.byte();
+}
+
+// 255 marks an empty cell; otherwise bits 0..6 are the percent and bit 7
+// the phase of the row's input (the last byte of a row decides it).
+template<typename Table, typename Inputs>
+void readMatrix(ByteReader &in, Table &values, Inputs &inputs)
+{
+    for (std::size_t input = 0; input < values.size(); ++input) {
+        for (auto &cell : values[input]) {
+            const std::uint8_t byte = in.byte();
+            cell = byte == 0xFF ? 0 : byte & 0x7F;
+            inputs[input].phase = byte == 0xFF ? 0 : byte >> 7;
+        }
+    }
+}
+
+} // namespace
+
+bool decodeParameterImage(ByteView image, DataCenter &store, std::string *reason)
+{
+    if (image.size() < parameterImageSize) {
+        if (reason != nullptr) {
+            *reason = "parameter image has " + std::to_string(image.size()) + " bytes, expected " +
+                      std::to_string(parameterImageSize);
+        }
+        return false;
+    }
+    DataCenter next = store;
+    ByteReader in(image);
+    in.seek(2);
+    const std::uint16_t features = in.word();
+    next.mixEnabled = (features & 0x01) != 0;
+    next.bassEnabled = (features & 0x02) != 0;
+    next.linkEnabled = (features & 0x04) != 0;
+    in.word();
+    LocalDateTime activation;
+    activation.year = in.word();
+    activation.month = in.byte();
+    activation.day = in.byte();
+    activation.hour = in.byte();
+    activation.minute = in.byte();
+    activation.second = in.byte();
+    if (activation.year > 0)
+        next.activationDate = activation;
+    in.seek(21);
+    for (auto &mute : next.mutes)
+        mute = in.byte();
+    for (auto &test : next.tests)
+        test = in.byte();
+    next.eqTotal = in.byte();
+    for (auto &valid : next.eqValidNumbers)
+        valid = in.byte();
+
+    for (int block = 0; block < modeCount; ++block) {
+        in.seek(modeBlockOffsets[block]);
+        readModeBlock(in, next.modes[block]);
+    }
+
+    in.seek(globalsOffset);
+    next.source = in.byte();
+    next.masterVolume = in.signedByte();
+    for (auto &combiner : next.combiners)
+        combiner = in.signedByte();
+    next.stereoMono = in.byte();
+    readMatrix(in, next.highMixValues, next.highMixInputs);
+    readMatrix(in, next.lowMixValues, next.lowMixInputs);
+    readMatrix(in, next.digitMixValues, next.digitMixInputs);
+    const std::uint8_t noiseFlags = in.byte();
+    for (int gate = 0; gate < gateCount; ++gate)
+        next.noises[gate].isOn = (noiseFlags >> gate) & 1;
+    next.noiseSlave = (noiseFlags & 0x80) != 0;
+    for (auto &gate : next.noises) {
+        gate.value = in.signedByte();
+        gate.time = in.signedByte();
+    }
+    for (auto &entry : next.frequencyMixs)
+        entry = in.signedByte();
+    next.modeMask = in.byte();
+
+    int current = in.byte();
+    if (!isMode(current)) {
+        engine::log("LoadMessage: current mode " + std::to_string(current) +
+                    " out of range, selecting mode 0");
+        current = 0;
+    }
+    next.selectMode(current);
+    store = std::move(next);
+    return true;
+}
+
+void LoadMessage::receive()
+{
+    engine::log("LoadMessage receive()");
+    std::string reason;
+    if (!decodeParameterImage(payload(), DataCenter::instance(), &reason)) {
+        engine::log("LoadMessage: " + reason + "; store unchanged");
+        return;
+    }
+    auto &bus = broadcast_receiver::BroadcastReceiver::instance();
+    bus.publish<int>(broadcast_receiver::topicConnection, 3);
+    bus.publish<int>(broadcast_receiver::topicDataUpdated, 0);
+}
+
+} // namespace quorin

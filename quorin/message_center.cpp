@@ -1,0 +1,375 @@
+#include "quorin/message_center.h"
+
+#include "engine/log.h"
+#include "quorin/message/device_message.h"
+#include "quorin/message/init_message.h"
+#include "quorin/message/reply_message.h"
+#include "quorin/message2/ack_message_v2.h"
+#include "quorin/message2/load_message.h"
+#include "quorin/models/device.h"
+
+#include <algorithm>
+
+namespace quorin {
+namespace {
+
+constexpr std::size_t headLength = 4;
+constexpr std::uint8_t authenticateCode = 240;
+constexpr std::uint8_t passwordCode = 241;
+
+Bytes &receiveBuffer()
+{
+    static Bytes buffer;
+    return buffer;
+}
+
+Communicator *&currentCommunicator()
+{
+    static Communicator *communicator = nullptr;
+    return communicator;
+}
+
+bool isSecretFrame(ByteView frame)
+{
+    return frame.size() >= 2 && frame[0] == shortStartOut &&
+           (frame[1] == authenticateCode || frame[1] == passwordCode);
+}
+
+std::string maskedHex(ByteView frame)
+{
+    const std::size_t shown = std::min<std::size_t>(frame.size(), 3);
+    return engine::toHex(frame.first(shown)) + std::string((frame.size() - shown) * 2, '*');
+}
+
+std::unique_ptr<Message> createShortMessage(std::uint8_t code, Bytes frame)
+{
+    switch (code) {
+    case 0:
+        return std::make_unique<InitMessage>(std::move(frame));
+    case 9:
+        return std::make_unique<DeviceMessage>(std::move(frame));
+    case 246:
+        return std::make_unique<ReplyMessage>(std::move(frame));
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<Message> createLongMessage(std::uint8_t code, Bytes frame)
+{
+    switch (code) {
+    case 0:
+        return std::make_unique<LoadMessage>(std::move(frame));
+    case 1:
+        return std::make_unique<AckMessageV2>(std::move(frame));
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+// ---- Message ---------------------------------------------------------------
+
+Message::Message(Bytes frame)
+    : _data(std::move(frame))
+{
+}
+
+std::uint8_t Message::checksum(ByteView bytes)
+{
+    unsigned sum = 0;
+    for (const std::uint8_t byte : bytes)
+        sum += byte;
+    return static_cast<std::uint8_t>(sum);
+}
+
+bool Message::checkStart(ByteView bytes)
+{
+    return !bytes.empty() && (bytes[0] == shortStartIn || bytes[0] == longStart);
+}
+
+ByteView Message::receivedPayload() const
+{
+    if (!_data || _data->size() < headLength)
+        return {};
+    return ByteView(*_data).subspan(3, _data->size() - headLength);
+}
+
+Bytes Message::payload() const
+{
+    const ByteView body = receivedPayload();
+    return Bytes(body.begin(), body.end());
+}
+
+std::size_t Message::length() const
+{
+    return _data ? _data->size() : payloadLength() + headLength;
+}
+
+Bytes Message::data() const
+{
+    return _data ? *_data : build();
+}
+
+Bytes Message::build() const
+{
+    const Bytes body = payload();
+    Bytes frame;
+    frame.reserve(body.size() + headLength);
+    frame.push_back(shortStartOut);
+    frame.push_back(code());
+    frame.push_back(static_cast<std::uint8_t>(payloadLength()));
+    frame.insert(frame.end(), body.begin(), body.end());
+    frame.push_back(checksum(body));
+    return frame;
+}
+
+bool Message::send() const
+{
+    return MessageCenter::sendMessage(*this);
+}
+
+std::string Message::describe() const
+{
+    const Bytes frame = data();
+    return std::string(name()) + "(" + (carriesSecret() ? maskedHex(frame) : frameForLog(frame)) +
+           ")";
+}
+
+std::string frameForLog(ByteView frame)
+{
+    return isSecretFrame(frame) ? maskedHex(frame) : engine::toHex(frame);
+}
+
+// ---- MessageV2 -------------------------------------------------------------
+
+std::size_t MessageV2::parseBodyLength(ByteView bytes)
+{
+    return bytes.size() < 3 ? 0 : std::size_t{bytes[1]} * 256 + bytes[2];
+}
+
+std::uint8_t MessageV2::parseCode(ByteView bytes)
+{
+    return bytes.size() < 5 ? 0 : bytes[4];
+}
+
+Bytes MessageV2::payload() const
+{
+    if (!hasData())
+        return {};
+    const Bytes frame = data();
+    const std::size_t bodyLength = parseBodyLength(frame);
+    if (bodyLength < 1 || frame.size() < bodyLength + headLength)
+        return {};
+    return Bytes(frame.begin() + headLength, frame.begin() + headLength + bodyLength - 1);
+}
+
+std::size_t MessageV2::length() const
+{
+    return hasData() ? Message::length() : build().size();
+}
+
+Bytes MessageV2::build() const
+{
+    const Bytes body = payload();
+    const std::size_t bodyLength = body.size() + 1;
+    Bytes frame;
+    frame.reserve(body.size() + headLength + 1);
+    frame.push_back(longStart);
+    frame.push_back(static_cast<std::uint8_t>(bodyLength >> 8));
+    frame.push_back(static_cast<std::uint8_t>(bodyLength));
+    frame.push_back(checksum(ByteView(frame).first(3)));
+    frame.insert(frame.end(), body.begin(), body.end());
+    frame.push_back(checksum(body));
+    return frame;
+}
+
+// ---- Decoders --------------------------------------------------------------
+
+Decoded parseFrom(ByteView bytes)
+{
+    if (bytes.empty())
+        return Decoded::waiting();
+    if (bytes[0] == shortStartIn)
+        return parseShortFrame(bytes);
+    if (bytes[0] == longStart)
+        return parseLongFrame(bytes);
+    return Decoded::dropped(0);
+}
+
+Decoded parseShortFrame(ByteView bytes)
+{
+    if (bytes.size() < headLength)
+        return Decoded::waiting();
+    const std::size_t payloadSize = bytes[2];
+    const std::size_t frameSize = payloadSize + headLength;
+    if (bytes.size() < frameSize)
+        return Decoded::waiting();
+
+    const ByteView frame = bytes.first(frameSize);
+    const std::uint8_t computed = Message::checksum(frame.subspan(3, payloadSize));
+    if (computed != frame[frameSize - 1]) {
+        engine::log("checksum error: " + std::to_string(computed));
+        return Decoded::dropped(frameSize);
+    }
+    auto message = createShortMessage(frame[1], Bytes(frame.begin(), frame.end()));
+    if (!message) {
+        engine::log("unknown frame code: " + std::to_string(frame[1]));
+        return Decoded::dropped(frameSize);
+    }
+    if (payloadSize < message->requiredPayloadLength()) {
+        engine::log(std::string(message->name()) + " payload too short: " +
+                    std::to_string(payloadSize) + " < " +
+                    std::to_string(message->requiredPayloadLength()));
+        return Decoded::dropped(frameSize);
+    }
+    return Decoded::taken(std::move(message), frameSize);
+}
+
+Decoded parseLongFrame(ByteView bytes)
+{
+    if (bytes.size() < headLength) {
+        engine::log("v2: data.length < Message.minLength");
+        return Decoded::waiting();
+    }
+    if (Message::checksum(bytes.first(3)) != bytes[3]) {
+        engine::log("v2: head checksum !=");
+        // The length field cannot be trusted: drop the start byte only and
+        // look for the next frame behind it.
+        return Decoded::dropped(1);
+    }
+    const std::size_t bodyLength = MessageV2::parseBodyLength(bytes);
+    const std::size_t frameSize = bodyLength + headLength;
+    if (bodyLength >= 2)
+        handleInitProgress(bytes);
+    if (bytes.size() < frameSize) {
+        engine::log("v2: length <");
+        return Decoded::waiting();
+    }
+    if (bodyLength < 2) {
+        // No room for a code byte and a checksum.
+        engine::log("v2: body length " + std::to_string(bodyLength) + " too short");
+        return Decoded::dropped(frameSize);
+    }
+
+    const ByteView frame = bytes.first(frameSize);
+    const std::uint8_t computed = Message::checksum(frame.subspan(headLength, bodyLength - 1));
+    const std::uint8_t received = frame[frameSize - 1];
+    if (computed != received) {
+        engine::log("v2: payload checksum  != ");
+        engine::log(std::to_string(computed) + " != " + std::to_string(received));
+        return Decoded::dropped(frameSize);
+    }
+    auto message = createLongMessage(frame[4], Bytes(frame.begin(), frame.end()));
+    if (!message) {
+        engine::log("v2: unknown frame code: " + std::to_string(frame[4]));
+        return Decoded::dropped(frameSize);
+    }
+    return Decoded::taken(std::move(message), frameSize);
+}
+
+void handleInitProgress(ByteView bytes)
+{
+    if (bytes.size() < 5 || bytes[4] != 0)
+        return;
+    const auto total = static_cast<std::int64_t>(MessageV2::parseBodyLength(bytes) + headLength);
+    Device::setInitProgress(total, static_cast<std::int64_t>(bytes.size()));
+}
+
+// ---- MessageCenter ---------------------------------------------------------
+
+void MessageCenter::onReceive(ByteView bytes)
+{
+    auto &buffer = receiveBuffer();
+    buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+    while (!buffer.empty()) {
+        const std::size_t before = buffer.size();
+        auto message = _parseMessage();
+        engine::log("Message: " + (message ? message->describe() : std::string("null")));
+        if (message)
+            message->receive();
+        else if (buffer.size() == before)
+            break; // the frame at the head waits for more bytes
+    }
+}
+
+std::unique_ptr<Message> MessageCenter::_parseMessage()
+{
+    auto &buffer = receiveBuffer();
+    if (buffer.empty())
+        return nullptr;
+    engine::log("buffer(" + std::to_string(buffer.size()) + ")");
+
+    const auto start = std::find_if(buffer.begin(), buffer.end(), [](std::uint8_t byte) {
+        return byte == shortStartIn || byte == longStart;
+    });
+    if (start != buffer.begin()) {
+        engine::log("skipped " + std::to_string(start - buffer.begin()) +
+                    " bytes before a frame start");
+        buffer.erase(buffer.begin(), start);
+        return nullptr;
+    }
+
+    Decoded decoded = parseFrom(buffer);
+    if (decoded.message) {
+        engine::log("LEN: " + std::to_string(decoded.message->length()));
+        engine::log("DATA: " + decoded.message->describe());
+    }
+    buffer.erase(buffer.begin(),
+                 buffer.begin() + static_cast<std::ptrdiff_t>(std::min(decoded.consumed, buffer.size())));
+    return std::move(decoded.message);
+}
+
+bool MessageCenter::sendMessage(const Message &message)
+{
+    if (!message.isValid()) {
+        engine::log(std::string("refused to send ") + message.name() + ": index out of range");
+        return false;
+    }
+    return Communicator::send(message.data());
+}
+
+std::size_t MessageCenter::bufferedSize()
+{
+    return receiveBuffer().size();
+}
+
+void MessageCenter::clearBuffer()
+{
+    receiveBuffer().clear();
+}
+
+// ---- Communicator ----------------------------------------------------------
+
+Communicator::~Communicator()
+{
+    if (currentCommunicator() == this)
+        currentCommunicator() = nullptr;
+}
+
+Communicator *Communicator::instance()
+{
+    return currentCommunicator();
+}
+
+void Communicator::setInstance(Communicator *communicator)
+{
+    currentCommunicator() = communicator;
+}
+
+bool Communicator::send(const Bytes &bytes)
+{
+    Communicator *communicator = currentCommunicator();
+    if (communicator == nullptr)
+        return false;
+    communicator->sendData(bytes);
+    return true;
+}
+
+void Communicator::receiveData(ByteView bytes)
+{
+    MessageCenter::onReceive(bytes);
+}
+
+} // namespace quorin

@@ -1,0 +1,149 @@
+#include "quorin/models/device.h"
+
+#include "broadcast_receiver/broadcast_receiver.h"
+#include "quorin/message/init_message.h"
+#include "quorin/models/bass.h"
+#include "quorin/models/cross_over.h"
+#include "quorin/models/delay.h"
+#include "quorin/models/effect.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/models/frequency_mix.h"
+#include "quorin/models/mix.h"
+#include "quorin/models/mute.h"
+#include "quorin/models/noise.h"
+#include "quorin/models/phase.h"
+#include "quorin/models/source.h"
+#include "quorin/models/volume.h"
+
+#include <cstdio>
+#include <ctime>
+#include <tuple>
+
+namespace quorin {
+
+Device::Device()
+{
+    broadcast_receiver::BroadcastReceiver::instance().subscribe<int>(
+        broadcast_receiver::topicConnection, [this](int value) { _handleConnection(value); });
+}
+
+void Device::_handleConnection(int value)
+{
+    switch (value) {
+    case 0:
+        disconnect();
+        break;
+    case 1:
+        connect();
+        break;
+    case 2:
+        InitMessage().send();
+        break;
+    case 3:
+        init();
+        break;
+    default:
+        break;
+    }
+}
+
+void Device::connect()
+{
+    DataCenter::instance().connected = true;
+    notify();
+}
+
+void Device::disconnect()
+{
+    auto &store = DataCenter::instance();
+    store.connected = false;
+    store.inited = false;
+    notify();
+}
+
+void Device::init()
+{
+    DataCenter::instance().inited = true;
+    refresh();
+}
+
+void Device::refresh()
+{
+    notify();
+    Source::notify();
+    Effect::notify();
+    Volume::notify();
+    Delay::notify();
+    Mute::notify();
+    Bass::notify();
+    Phase::notify();
+    Mix::notify();
+    Equalizer::notify();
+    CrossOver::notify();
+    Noise::notify();
+    // The frequency-mix controls watch only their own notifier; without this
+    // they would keep showing values from before a load.
+    FrequencyMix::notify();
+}
+
+void Device::setInitProgress(std::int64_t total, std::int64_t current)
+{
+    if (total <= 0)
+        return;
+    DataCenter::instance().initProgress = static_cast<double>(current) / static_cast<double>(total);
+    notify();
+    auto &device = instance();
+    if (current < total) {
+        device._initFinishedPublished = false;
+        return;
+    }
+    if (device._initFinishedPublished)
+        return;
+    device._initFinishedPublished = true;
+    broadcast_receiver::BroadcastReceiver::instance().publish<int>(
+        broadcast_receiver::topicInitFinished, 0);
+}
+
+std::string Device::activationDate() const
+{
+    const auto &date = DataCenter::instance().activationDate;
+    if (!date)
+        return "0000-00-00";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->year, date->month, date->day);
+    return text;
+}
+
+bool Device::expired() const
+{
+    return expired(LocalDateTime::now());
+}
+
+LocalDateTime warrantyLimit(const LocalDateTime &activation)
+{
+    // t = y * 12 + m + 18 gives year t / 12 and month t % 12, where month 0
+    // is December of the year before; std::mktime normalises that month and
+    // day numbers beyond the end of a month.
+    const long months = static_cast<long>(activation.year) * 12 + activation.month + 18;
+    std::tm limit{};
+    limit.tm_year = static_cast<int>(months / 12) - 1900;
+    limit.tm_mon = static_cast<int>(months % 12) - 1;
+    limit.tm_mday = activation.day + 1; // one day after the limit date
+    limit.tm_isdst = -1;
+    std::mktime(&limit);
+    return {limit.tm_year + 1900, limit.tm_mon + 1, limit.tm_mday, 0, 0, 0};
+}
+
+bool Device::expired(const LocalDateTime &now) const
+{
+    const auto &date = DataCenter::instance().activationDate;
+    if (!date)
+        return false;
+    const LocalDateTime limit = warrantyLimit(*date);
+    const auto key = [](const LocalDateTime &time) {
+        return std::tie(time.year, time.month, time.day, time.hour, time.minute, time.second);
+    };
+    return key(now) > key(limit);
+}
+
+} // namespace quorin

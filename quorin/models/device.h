@@ -1,0 +1,45 @@
+#pragma once
+
+#include "quorin/data_center.h"
+#include "quorin/models/change_notifier.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quorin {
+
+// The connection with the amplifier: follows "lumen-topic-connection",
+// keeps the connection flags of the store, sends the init command when the
+// data channel is ready and reports the progress of the parameter image.
+class Device : public Notifier<Device> {
+public:
+    static void connect();
+    static void disconnect();
+    static void init();
+    // Notifies the device and every parameter notifier, so that all views
+    // rebuild from the store.
+    static void refresh();
+    // Bytes of the parameter image received so far out of `total`.
+    // Publishes "lumen-topic-init-finished" once per image, when `current`
+    // first reaches `total`.
+    static void setInitProgress(std::int64_t total, std::int64_t current);
+
+    // "yyyy-mm-dd", or "0000-00-00" without an activation date.
+    std::string activationDate() const;
+    // Whether the 18-month warranty from the activation date is over.
+    bool expired() const;
+    bool expired(const LocalDateTime &now) const;
+
+private:
+    friend class Notifier<Device>;
+    Device();
+    void _handleConnection(int value);
+
+    bool _initFinishedPublished = false;
+};
+
+// The end of the warranty: 18 months after the activation date at 00:00,
+// normalised as a calendar date, plus one day.
+LocalDateTime warrantyLimit(const LocalDateTime &activation);
+
+} // namespace quorin

@@ -1,0 +1,36 @@
+#include "quorin/models/effect.h"
+
+#include "broadcast_receiver/broadcast_receiver.h"
+#include "quorin/data_center.h"
+#include "quorin/message/effect_message.h"
+#include "quorin/models/device.h"
+
+namespace quorin {
+
+void Effect::set(int index)
+{
+    if (!checkMode("Effect.set", index))
+        return;
+    DataCenter::instance().selectMode(index);
+    Device::refresh();
+    broadcast_receiver::BroadcastReceiver::instance().publish<int>(
+        broadcast_receiver::topicDataUpdated, 0);
+    EffectMessage().send();
+}
+
+void Effect::saveTo(int index)
+{
+    if (!checkMode("Effect.saveTo", index))
+        return;
+    auto &store = DataCenter::instance();
+    store.saveModeTo(index);
+    store.modeMask |= std::int64_t{1} << index;
+    notify();
+}
+
+int Effect::get() const
+{
+    return DataCenter::instance().effect;
+}
+
+} // namespace quorin
