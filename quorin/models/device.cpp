@@ -92,16 +92,13 @@ void Device::setInitProgress(std::int64_t total, std::int64_t current)
         return;
     DataCenter::instance().initProgress = static_cast<double>(current) / static_cast<double>(total);
     notify();
-    auto &device = instance();
-    if (current < total) {
-        device._initFinishedPublished = false;
-        return;
+    // The message center consumes a long frame as soon as all of its bytes
+    // are there, so each image reaches its total exactly once, even when the
+    // next frame arrived in the same notification.
+    if (current >= total) {
+        broadcast_receiver::BroadcastReceiver::instance().publish<int>(
+            broadcast_receiver::topicInitFinished, 0);
     }
-    if (device._initFinishedPublished)
-        return;
-    device._initFinishedPublished = true;
-    broadcast_receiver::BroadcastReceiver::instance().publish<int>(
-        broadcast_receiver::topicInitFinished, 0);
 }
 
 std::string Device::activationDate() const

@@ -20,8 +20,7 @@ public:
     // rebuild from the store.
     static void refresh();
     // Bytes of the parameter image received so far out of `total`.
-    // Publishes "lumen-topic-init-finished" once per image, when `current`
-    // first reaches `total`.
+    // Publishes "lumen-topic-init-finished" when `current` reaches `total`.
     static void setInitProgress(std::int64_t total, std::int64_t current);
 
     // "yyyy-mm-dd", or "0000-00-00" without an activation date.
@@ -34,8 +33,6 @@ private:
     friend class Notifier<Device>;
     Device();
     void _handleConnection(int value);
-
-    bool _initFinishedPublished = false;
 };
 
 // The end of the warranty: 18 months after the activation date at 00:00,
