@@ -23,7 +23,8 @@ constexpr std::size_t magicLength = 5;
 constexpr std::uint8_t formatVersion = 5;
 constexpr std::size_t headerLength = 12;
 constexpr std::size_t modeBlockLength = 2357;
-constexpr std::size_t globalsOffset = headerLength + modeCount * modeBlockLength; // 14154
+constexpr std::size_t globalsLength = 206;
+static_assert(headerLength + modeCount * modeBlockLength + globalsLength == presetFileSize);
 
 std::string describeBytes(std::span<const std::uint8_t> bytes)
 {
