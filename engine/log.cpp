@@ -32,8 +32,7 @@ LogSink setLogSink(LogSink sink)
 
 ScopedLogSink::ScopedLogSink(LogSink sink)
     : _previous(setLogSink(std::move(sink)))
-{
-}
+{}
 
 ScopedLogSink::~ScopedLogSink()
 {

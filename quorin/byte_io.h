@@ -13,8 +13,7 @@ class ByteWriter {
 public:
     explicit ByteWriter(std::vector<std::uint8_t> &out)
         : _out(out)
-    {
-    }
+    {}
 
     void byte(std::int64_t value) { _out.push_back(static_cast<std::uint8_t>(value)); }
     void word(std::int64_t value)
@@ -51,8 +50,7 @@ public:
     explicit ByteReader(std::span<const std::uint8_t> bytes, std::size_t position = 0)
         : _bytes(bytes)
         , _position(position)
-    {
-    }
+    {}
 
     std::size_t position() const { return _position; }
     void seek(std::size_t position) { _position = position; }

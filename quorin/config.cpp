@@ -2,7 +2,7 @@
 
 #include "engine/log.h"
 #include "quorin/byte_io.h"
-#include "quorin/message/noise_message.h"
+#include "quorin/parameter_layout.h"
 
 #include <atomic>
 #include <cerrno>
@@ -56,14 +56,8 @@ void writeModeBlock(ByteWriter &out, int number, const ModeModel &mode)
         out.word(delay);
     for (const auto phase : mode.phases)
         out.byte(phase);
-    for (const auto &bands : mode.equalizers)
-        out.bandMask(bandMask(bands));
-    for (const auto &crossOver : mode.crossOvers) {
-        out.word(crossOver.highFrequency);
-        out.byte(crossOver.highSlope);
-        out.word(crossOver.lowFrequency);
-        out.byte(crossOver.lowSlope);
-    }
+    writeBandMasks(out, mode);
+    writeCrossOvers(out, mode);
     for (const auto &bands : mode.equalizers) {
         for (const auto &band : bands)
             out.word(band.gain);
@@ -84,14 +78,8 @@ void readModeBlock(ByteReader &in, ModeModel &mode)
         delay = in.word();
     for (auto &phase : mode.phases)
         phase = in.byte();
-    for (auto &bands : mode.equalizers)
-        applyBandMask(bands, in.bandMask());
-    for (auto &crossOver : mode.crossOvers) {
-        crossOver.highFrequency = in.word();
-        crossOver.highSlope = in.signedByte();
-        crossOver.lowFrequency = in.word();
-        crossOver.lowSlope = in.signedByte();
-    }
+    readBandMasks(in, mode);
+    readCrossOvers(in, mode);
     for (auto &bands : mode.equalizers) {
         for (auto &band : bands)
             band.gain = in.signedWord();
@@ -102,29 +90,6 @@ void readModeBlock(ByteReader &in, ModeModel &mode)
     }
     for (auto &entry : mode.bass)
         entry = in.byte();
-}
-
-template<typename Table, typename Inputs>
-void writeMatrix(ByteWriter &out, const Table &values, const Inputs &inputs)
-{
-    for (std::size_t input = 0; input < values.size(); ++input) {
-        for (const auto cell : values[input])
-            out.byte(encodeMixByte(cell, inputs[input].phase));
-    }
-}
-
-// Bits 0..6 are the percent, bit 7 the phase of the row's input (the byte
-// of the last output decides it).
-template<typename Table, typename Inputs>
-void readMatrix(ByteReader &in, Table &values, Inputs &inputs)
-{
-    for (std::size_t input = 0; input < values.size(); ++input) {
-        for (auto &cell : values[input]) {
-            const std::uint8_t byte = in.byte();
-            cell = byte & 0x7F;
-            inputs[input].phase = byte >> 7;
-        }
-    }
 }
 
 FileResult readFile(const std::filesystem::path &path, std::vector<std::uint8_t> &bytes)
@@ -211,19 +176,7 @@ std::vector<std::uint8_t> Config::encode(const DataCenter &store)
         out.byte(valid);
     for (int mode = 0; mode < modeCount; ++mode)
         writeModeBlock(out, mode, store.modes[mode]);
-    out.byte(store.source);
-    out.byte(store.masterVolume);
-    for (const auto combiner : store.combiners)
-        out.byte(combiner);
-    out.byte(store.stereoMono);
-    writeMatrix(out, store.highMixValues, store.highMixInputs);
-    writeMatrix(out, store.lowMixValues, store.lowMixInputs);
-    writeMatrix(out, store.digitMixValues, store.digitMixInputs);
-    out.byte(noiseFlags(store));
-    for (const auto &gate : store.noises) {
-        out.byte(gate.value);
-        out.byte(gate.time);
-    }
+    writeGlobalSettings(out, store);
     out.byte(store.modeMask);
     return bytes;
 }
@@ -240,9 +193,8 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
     for (int block = 0; block < modeCount; ++block) {
         const std::uint8_t number = bytes[headerLength + block * modeBlockLength];
         if (!isMode(number)) {
-            return FileResult::failure("mode block " + std::to_string(block + 1) +
-                                       " names mode " + std::to_string(number) +
-                                       " (expected 0 to 5)");
+            return FileResult::failure("mode block " + std::to_string(block + 1) + " names mode " +
+                                       std::to_string(number) + " (expected 0 to 5)");
         }
     }
 
@@ -252,22 +204,7 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
         const std::uint8_t number = in.byte();
         readModeBlock(in, next.modes[number]);
     }
-    next.source = in.byte();
-    next.masterVolume = in.signedByte();
-    for (auto &combiner : next.combiners)
-        combiner = in.signedByte();
-    next.stereoMono = in.byte();
-    readMatrix(in, next.highMixValues, next.highMixInputs);
-    readMatrix(in, next.lowMixValues, next.lowMixInputs);
-    readMatrix(in, next.digitMixValues, next.digitMixInputs);
-    const std::uint8_t flags = in.byte();
-    for (int gate = 0; gate < gateCount; ++gate)
-        next.noises[gate].isOn = (flags >> gate) & 1;
-    next.noiseSlave = (flags & 0x80) != 0;
-    for (auto &gate : next.noises) {
-        gate.value = in.signedByte();
-        gate.time = in.signedByte();
-    }
+    readGlobalSettings(in, next, MixBytes::Plain);
     next.modeMask = in.byte();
 
     next.selectMode(store.effect);

@@ -7,8 +7,8 @@
 namespace quorin {
 
 const std::array<std::int64_t, bandCount> DEFAULT_EQ_FREQUENCIES{
-    20,   25,   31,   40,   50,   63,   80,   100,  125,  160,   200,   250,
-    315,  400,  500,  565,  630,  715,  800,  1000, 1250, 1425,  1600,  2000,
+    20,   25,   31,   40,   50,   63,   80,   100,  125,   160,   200,   250,
+    315,  400,  500,  565,  630,  715,  800,  1000, 1250,  1425,  1600,  2000,
     2500, 3150, 4000, 5000, 6300, 6800, 7300, 8000, 10000, 12500, 16000, 20000};
 
 const std::array<std::int64_t, bandCount> DEFAULT_EQ_Q = [] {
@@ -22,7 +22,8 @@ const std::array<std::int64_t, bandCount> DEFAULT_EQ_Q = [] {
 namespace {
 
 template<typename Table>
-void setDefaultRouting(Table &table, std::initializer_list<std::initializer_list<int>> outputsPerInput)
+void setDefaultRouting(Table &table,
+                       std::initializer_list<std::initializer_list<int>> outputsPerInput)
 {
     for (auto &row : table)
         row.fill(0);

@@ -28,21 +28,41 @@ inline constexpr std::array<std::int64_t, 5> crossOverSlopes{0, -6, -12, -18, -2
 extern const std::array<std::int64_t, bandCount> DEFAULT_EQ_FREQUENCIES;
 extern const std::array<std::int64_t, bandCount> DEFAULT_EQ_Q;
 
-constexpr bool isChannel(std::int64_t channel) { return channel >= 0 && channel < channelCount; }
-constexpr bool isBand(std::int64_t band) { return band >= 0 && band < bandCount; }
-constexpr bool isMode(std::int64_t mode) { return mode >= 0 && mode < modeCount; }
-constexpr bool isGate(std::int64_t gate) { return gate >= 0 && gate < gateCount; }
-constexpr bool isMixKind(std::int64_t kind) { return kind >= MIX_HIGH && kind <= MIX_DIGITAL; }
+constexpr bool isChannel(std::int64_t channel)
+{
+    return channel >= 0 && channel < channelCount;
+}
+constexpr bool isBand(std::int64_t band)
+{
+    return band >= 0 && band < bandCount;
+}
+constexpr bool isMode(std::int64_t mode)
+{
+    return mode >= 0 && mode < modeCount;
+}
+constexpr bool isGate(std::int64_t gate)
+{
+    return gate >= 0 && gate < gateCount;
+}
+constexpr bool isMixKind(std::int64_t kind)
+{
+    return kind >= MIX_HIGH && kind <= MIX_DIGITAL;
+}
 constexpr int inputCount(std::int64_t mixKind)
 {
-    return mixKind == MIX_HIGH ? highInputCount : mixKind == MIX_LOW ? lowInputCount : digitInputCount;
+    return mixKind == MIX_HIGH  ? highInputCount
+           : mixKind == MIX_LOW ? lowInputCount
+                                : digitInputCount;
 }
 constexpr bool isInput(std::int64_t mixKind, std::int64_t input)
 {
     return isMixKind(mixKind) && input >= 0 && input < inputCount(mixKind);
 }
 // The other output of a stereo pair: c + 1 for even c, c - 1 for odd c.
-constexpr int partnerOf(int channel) { return channel % 2 == 0 ? channel + 1 : channel - 1; }
+constexpr int partnerOf(int channel)
+{
+    return channel % 2 == 0 ? channel + 1 : channel - 1;
+}
 
 // One equalizer band of one output.
 struct EqualizerModel {
@@ -56,8 +76,8 @@ struct EqualizerModel {
 
 // Crossover of one output; a slope of 0 switches that filter off.
 struct CrossOverModel {
-    std::int64_t highFrequency = 20;  // high-pass corner, Hz
-    std::int64_t highSlope = 0;       // dB per octave: 0, -6, -12, -18, -24
+    std::int64_t highFrequency = 20;   // high-pass corner, Hz
+    std::int64_t highSlope = 0;        // dB per octave: 0, -6, -12, -18, -24
     std::int64_t lowFrequency = 20000; // low-pass corner, Hz
     std::int64_t lowSlope = 0;
 
@@ -66,9 +86,9 @@ struct CrossOverModel {
 
 // One noise gate.
 struct NoiseModel {
-    std::int64_t isOn = 0;   // 0/1
+    std::int64_t isOn = 0;    // 0/1
     std::int64_t value = -65; // threshold, whole dB
-    std::int64_t time = 10;  // whole seconds
+    std::int64_t time = 10;   // whole seconds
 
     bool operator==(const NoiseModel &) const = default;
 };
@@ -137,7 +157,7 @@ struct DataCenter {
     int effect = 0;
     std::int64_t modeMask = 0;
 
-    std::int64_t source = 0; // 0..7
+    std::int64_t source = 0;       // 0..7
     std::int64_t masterVolume = 0; // whole dB
     std::array<std::int64_t, 3> combiners{};
     std::int64_t stereoMono = 0;

@@ -73,8 +73,7 @@ std::unique_ptr<Message> createLongMessage(std::uint8_t code, Bytes frame)
 
 Message::Message(Bytes frame)
     : _data(std::move(frame))
-{
-}
+{}
 
 std::uint8_t Message::checksum(ByteView bytes)
 {
@@ -219,8 +218,8 @@ Decoded parseShortFrame(ByteView bytes)
         return Decoded::dropped(frameSize);
     }
     if (payloadSize < message->requiredPayloadLength()) {
-        engine::log(std::string(message->name()) + " payload too short: " +
-                    std::to_string(payloadSize) + " < " +
+        engine::log(std::string(message->name()) +
+                    " payload too short: " + std::to_string(payloadSize) + " < " +
                     std::to_string(message->requiredPayloadLength()));
         return Decoded::dropped(frameSize);
     }
@@ -316,8 +315,8 @@ std::unique_ptr<Message> MessageCenter::_parseMessage()
         engine::log("LEN: " + std::to_string(decoded.message->length()));
         engine::log("DATA: " + decoded.message->describe());
     }
-    buffer.erase(buffer.begin(),
-                 buffer.begin() + static_cast<std::ptrdiff_t>(std::min(decoded.consumed, buffer.size())));
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(decoded.consumed, buffer.size())));
     return std::move(decoded.message);
 }
 

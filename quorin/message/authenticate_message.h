@@ -10,8 +10,7 @@ class AuthenticateMessage : public Message {
 public:
     explicit AuthenticateMessage(std::uint32_t password)
         : password(password)
-    {
-    }
+    {}
 
     std::uint8_t code() const override { return 240; }
     std::size_t payloadLength() const override { return 9; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/byte_io.h"
 #include "quorin/data_center.h"
 #include "quorin/message_center.h"
 
@@ -10,12 +11,28 @@ class ChannelMessage : public Message {
 public:
     explicit ChannelMessage(int channel)
         : channel(channel)
-    {
-    }
+    {}
 
     bool isValid() const override { return isChannel(channel); }
 
     const int channel; // output 0..11
+
+protected:
+    // Payload of the equalizer messages: one value per band of the output
+    // (written by `writeBand`), then the output's band mask.
+    template<typename WriteBand>
+    Bytes bandsPayload(WriteBand writeBand) const
+    {
+        if (!isValid())
+            return Bytes(payloadLength(), 0);
+        Bytes out;
+        ByteWriter writer(out);
+        const auto &bands = DataCenter::instance().activeMode.equalizers[channel];
+        for (const auto &band : bands)
+            writeBand(writer, band);
+        writer.bandMask(bandMask(bands));
+        return out;
+    }
 };
 
 } // namespace quorin

@@ -7,7 +7,6 @@ namespace quorin {
 // Selects the active mode on the amplifier: the store's `effect`.
 class EffectMessage : public Message {
 public:
-
     std::uint8_t code() const override { return static_cast<std::uint8_t>(1); }
     std::size_t payloadLength() const override { return 1; }
     Bytes payload() const override;

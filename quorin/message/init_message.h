@@ -16,12 +16,10 @@ public:
     InitMessage() = default;
     explicit InitMessage(LocalDateTime at)
         : _at(at)
-    {
-    }
+    {}
     explicit InitMessage(Bytes frame)
         : Message(std::move(frame))
-    {
-    }
+    {}
 
     std::uint8_t code() const override;
     std::size_t payloadLength() const override { return 8; }

@@ -12,8 +12,7 @@ public:
         : mixKind(mixKind)
         , input(input)
         , output(output)
-    {
-    }
+    {}
 
     std::uint8_t code() const override { return 13; }
     std::size_t payloadLength() const override { return 4; }

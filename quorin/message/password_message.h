@@ -9,8 +9,7 @@ class PasswordMessage : public Message {
 public:
     explicit PasswordMessage(std::uint32_t password)
         : password(password)
-    {
-    }
+    {}
 
     std::uint8_t code() const override { return 241; }
     std::size_t payloadLength() const override { return 4; }

@@ -9,8 +9,7 @@ class SaveMessage : public Message {
 public:
     explicit SaveMessage(int mode)
         : mode(mode)
-    {
-    }
+    {}
 
     std::uint8_t code() const override { return 243; }
     std::size_t payloadLength() const override { return 1; }

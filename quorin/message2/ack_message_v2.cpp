@@ -12,8 +12,8 @@ void AckMessageV2::receive()
         return;
     const int value = body.front();
     engine::log("AckMessageV2 " + std::to_string(value));
-    broadcast_receiver::BroadcastReceiver::instance().publish<int>(
-        broadcast_receiver::topicImport, value);
+    broadcast_receiver::BroadcastReceiver::instance().publish<int>(broadcast_receiver::topicImport,
+                                                                   value);
 }
 
 } // namespace quorin

@@ -2,7 +2,7 @@
 
 #include "quorin/byte_io.h"
 #include "quorin/data_center.h"
-#include "quorin/message/noise_message.h"
+#include "quorin/parameter_layout.h"
 
 namespace quorin {
 namespace {
@@ -22,14 +22,8 @@ void writeMode(ByteWriter &out, const ModeModel &mode)
         out.word(delay);
     for (const auto phase : mode.phases)
         out.byte(phase);
-    for (const auto &bands : mode.equalizers)
-        out.bandMask(bandMask(bands));
-    for (const auto &crossOver : mode.crossOvers) {
-        out.word(crossOver.highFrequency);
-        out.byte(crossOver.highSlope);
-        out.word(crossOver.lowFrequency);
-        out.byte(crossOver.lowSlope);
-    }
+    writeBandMasks(out, mode);
+    writeCrossOvers(out, mode);
     for (const auto &bands : mode.equalizers) {
         for (const auto &band : bands)
             out.byte(quarterSteps(band.gain));
@@ -46,32 +40,11 @@ void writeMode(ByteWriter &out, const ModeModel &mode)
         out.byte(entry);
 }
 
-template<typename Table, typename Inputs>
-void writeMatrix(ByteWriter &out, const Table &values, const Inputs &inputs)
-{
-    for (std::size_t input = 0; input < values.size(); ++input) {
-        for (const auto cell : values[input])
-            out.byte(encodeMixByte(cell, inputs[input].phase));
-    }
-}
-
 void writeGlobals(ByteWriter &out, const DataCenter &store)
 {
-    out.byte(store.source);
-    out.byte(store.masterVolume);
-    for (const auto combiner : store.combiners)
-        out.byte(combiner);
-    out.byte(store.stereoMono);
-    writeMatrix(out, store.highMixValues, store.highMixInputs);
-    writeMatrix(out, store.lowMixValues, store.lowMixInputs);
-    writeMatrix(out, store.digitMixValues, store.digitMixInputs);
-    out.byte(noiseFlags(store));
-    for (const auto &gate : store.noises) {
-        out.byte(gate.value);
-        out.byte(gate.time);
-    }
-    // The amplifier takes the frequency mix from its own settings: the
-    // slice always carries off, 50 %, 50 %.
+    writeGlobalSettings(out, store);
+    // The slice carries a fixed frequency mix (off, 50 %, 50 %), never the
+    // store's.
     out.byte(0);
     out.byte(50);
     out.byte(50);

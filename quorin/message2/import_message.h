@@ -15,8 +15,7 @@ class ImportMessage : public MessageV2 {
 public:
     explicit ImportMessage(int slice)
         : slice(slice)
-    {
-    }
+    {}
 
     Bytes payload() const override;
     bool isValid() const override { return slice >= 0 && slice < importSliceCount; }

@@ -3,6 +3,7 @@
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "engine/log.h"
 #include "quorin/byte_io.h"
+#include "quorin/parameter_layout.h"
 
 namespace quorin {
 namespace {
@@ -20,14 +21,8 @@ void readModeBlock(ByteReader &in, ModeModel &mode)
         delay = in.word();
     for (auto &phase : mode.phases)
         phase = in.byte();
-    for (auto &bands : mode.equalizers)
-        applyBandMask(bands, in.bandMask());
-    for (auto &crossOver : mode.crossOvers) {
-        crossOver.highFrequency = in.word();
-        crossOver.highSlope = in.signedByte();
-        crossOver.lowFrequency = in.word();
-        crossOver.lowSlope = in.signedByte();
-    }
+    readBandMasks(in, mode);
+    readCrossOvers(in, mode);
     for (auto &bands : mode.equalizers) {
         for (auto &band : bands)
             band.gain = in.signedByte() * quarterDb;
@@ -42,20 +37,6 @@ void readModeBlock(ByteReader &in, ModeModel &mode)
     }
     for (auto &entry : mode.bass)
         entry = in.byte();
-}
-
-// 255 marks an empty cell; otherwise bits 0..6 are the percent and bit 7
-// the phase of the row's input (the last byte of a row decides it).
-template<typename Table, typename Inputs>
-void readMatrix(ByteReader &in, Table &values, Inputs &inputs)
-{
-    for (std::size_t input = 0; input < values.size(); ++input) {
-        for (auto &cell : values[input]) {
-            const std::uint8_t byte = in.byte();
-            cell = byte == 0xFF ? 0 : byte & 0x7F;
-            inputs[input].phase = byte == 0xFF ? 0 : byte >> 7;
-        }
-    }
 }
 
 } // namespace
@@ -101,22 +82,7 @@ bool decodeParameterImage(ByteView image, DataCenter &store, std::string *reason
     }
 
     in.seek(globalsOffset);
-    next.source = in.byte();
-    next.masterVolume = in.signedByte();
-    for (auto &combiner : next.combiners)
-        combiner = in.signedByte();
-    next.stereoMono = in.byte();
-    readMatrix(in, next.highMixValues, next.highMixInputs);
-    readMatrix(in, next.lowMixValues, next.lowMixInputs);
-    readMatrix(in, next.digitMixValues, next.digitMixInputs);
-    const std::uint8_t noiseFlags = in.byte();
-    for (int gate = 0; gate < gateCount; ++gate)
-        next.noises[gate].isOn = (noiseFlags >> gate) & 1;
-    next.noiseSlave = (noiseFlags & 0x80) != 0;
-    for (auto &gate : next.noises) {
-        gate.value = in.signedByte();
-        gate.time = in.signedByte();
-    }
+    readGlobalSettings(in, next, MixBytes::EmptyMarker);
     for (auto &entry : next.frequencyMixs)
         entry = in.signedByte();
     next.modeMask = in.byte();

@@ -30,8 +30,8 @@ void updateActive(int channel, int band)
         bands[band].active = 0;
         return;
     }
-    const auto activeCount =
-        std::count_if(bands.begin(), bands.end(), [](const auto &model) { return model.active == 1; });
+    const auto activeCount = std::count_if(bands.begin(), bands.end(),
+                                           [](const auto &model) { return model.active == 1; });
     if (activeCount < store.eqValidNumbers[channel / 2])
         bands[band].active = 1;
 }

@@ -22,9 +22,9 @@ using quorin::DataCenter;
 
 const std::filesystem::path &scratchFile()
 {
-    static const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                              ("norvane-config-fuzz-" + std::to_string(::getpid()) +
-                                               ".tuner");
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("norvane-config-fuzz-" + std::to_string(::getpid()) + ".tuner");
     return path;
 }
 

@@ -12,8 +12,7 @@ class CapturedLog {
 public:
     CapturedLog()
         : _sink([this](std::string_view line) { lines.emplace_back(line); })
-    {
-    }
+    {}
 
     std::vector<std::string> lines;
 

@@ -19,9 +19,12 @@ BroadcastReceiver &bus()
 TEST(BroadcastReceiver, DeliversInSubscriptionOrderAndRepeatsDuplicates)
 {
     std::vector<std::string> calls;
-    const std::function<void(int)> first = [&](int value) { calls.push_back("a" + std::to_string(value)); };
+    const std::function<void(int)> first = [&](int value) {
+        calls.push_back("a" + std::to_string(value));
+    };
     bus().subscribe<int>("test-order", first);
-    bus().subscribe<int>("test-order", [&](int value) { calls.push_back("b" + std::to_string(value)); });
+    bus().subscribe<int>("test-order",
+                         [&](int value) { calls.push_back("b" + std::to_string(value)); });
     bus().subscribe<int>("test-order", first);
 
     bus().publish<int>("test-order", 7);
@@ -71,7 +74,8 @@ TEST(BroadcastReceiver, TypeMismatchIsReportedAndCallsNobody)
         EXPECT_STREQ(error.what(),
                      "Type mismatch between Publisher Arguments and what Subscriber Expects");
     }
-    EXPECT_THROW(bus().subscribe<double>("test-types", [](double) {}), broadcast_receiver::TypeError);
+    EXPECT_THROW(bus().subscribe<double>("test-types", [](double) {}),
+                 broadcast_receiver::TypeError);
     EXPECT_EQ(calls, 0);
     bus().unsubscribe("test-types");
 }

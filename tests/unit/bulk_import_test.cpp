@@ -20,7 +20,9 @@ TEST_F(BulkImportTest, SliceZeroOfTheDefaultStore)
         EXPECT_EQ(payload[i], 0) << "band mask byte " << i;
     for (int c = 0; c < 12; ++c) {
         for (int b = 0; b < 36; ++b) {
-            const int expected = (b == 15 || b == 17 || b == 21) ? 90 : (b == 29 || b == 30) ? 100 : 70;
+            const int expected = (b == 15 || b == 17 || b == 21) ? 90
+                                 : (b == 29 || b == 30)          ? 100
+                                                                 : 70;
             EXPECT_EQ(payload[614 + 36 * c + b], expected) << "output " << c << " band " << b;
         }
     }
@@ -41,7 +43,7 @@ TEST_F(BulkImportTest, ModeSliceRoundsVolumesAndGainsToQuarterDecibels)
     const Bytes payload = ImportMessage(3).payload();
 
     EXPECT_EQ(payload[1], 3);
-    EXPECT_EQ(payload[2], 0xF3);                // -13, where the volume message sends -12
+    EXPECT_EQ(payload[2], 0xF3); // -13, where the volume message sends -12
     EXPECT_EQ(payload[3], 0x0D);
     EXPECT_EQ(payload[182 + 36 * 2 + 5], 0xCE); // -50.48 quarter dB -> -50
     EXPECT_EQ(engine::toHex(ByteView(payload).subspan(110 + 6 * 4, 6)), "0050f44e20e8");

@@ -135,9 +135,8 @@ protected:
     void deliverInPieces(const Bytes &frame, std::size_t piece = 20)
     {
         progress.clear();
-        const auto id = Device::instance().addListener([this] {
-            progress.push_back(store.initProgress);
-        });
+        const auto id =
+            Device::instance().addListener([this] { progress.push_back(store.initProgress); });
         for (std::size_t at = 0; at < frame.size(); at += piece) {
             const std::size_t size = std::min(piece, frame.size() - at);
             receive(Bytes(frame.begin() + at, frame.begin() + at + size));
@@ -192,10 +191,10 @@ TEST_F(BulkLoadTest, ImageInTwentyBytePiecesFillsTheStoreWithExactlyItsValues)
     EXPECT_DOUBLE_EQ(progress.front(), 20.0 / 11745.0);
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 
-    EXPECT_EQ(topics.events(), (std::vector<std::pair<std::string, int>>{
-                                   {bus::topicInitFinished, 0},
-                                   {bus::topicConnection, 3},
-                                   {bus::topicDataUpdated, 0}}));
+    EXPECT_EQ(topics.events(),
+              (std::vector<std::pair<std::string, int>>{{bus::topicInitFinished, 0},
+                                                        {bus::topicConnection, 3},
+                                                        {bus::topicDataUpdated, 0}}));
 }
 
 TEST_F(BulkLoadTest, ActiveModeIsASeparateCopyOfTheReportedMode)
@@ -228,16 +227,16 @@ TEST_F(BulkLoadTest, FieldEncodingsOfTheImage)
     ImageBuilder builder(source, 0);
     auto &image = builder.image;
     image[2] = 0x00;
-    image[3] = 0x05;                 // routing editable, equalizer pairs linked
-    image[52 + 1] = 0xB0;            // mode 0, output 0 volume -80 quarter dB
+    image[3] = 0x05;                     // routing editable, equalizer pairs linked
+    image[52 + 1] = 0xB0;                // mode 0, output 0 volume -80 quarter dB
     image[52 + 181 + 36 * 1 + 3] = 0x0C; // mode 0, output 1, band 3 gain +12
     for (int i = 0; i < 5; ++i)
         image[52 + 49 + 5 * 2 + i] = i == 0 ? 0x0F : 0xFF; // output 2: all bands on
-    image[11536] = 0x8A;             // high input 0 -> output 0
+    image[11536] = 0x8A;                                   // high input 0 -> output 0
     image[11536 + 1] = 0xFF;
-    image[11536 + 11] = 0x64;        // last byte of the row decides the phase
-    image[11536 + 12 + 11] = 0xFF;   // high input 1 -> output 11: empty cell
-    image[11536 + 24 + 11] = 0x8A;   // high input 2 -> output 11: 10 %, inverted
+    image[11536 + 11] = 0x64;      // last byte of the row decides the phase
+    image[11536 + 12 + 11] = 0xFF; // high input 1 -> output 11: empty cell
+    image[11536 + 24 + 11] = 0x8A; // high input 2 -> output 11: 10 %, inverted
 
     ASSERT_TRUE(decodeParameterImage(image, store));
 

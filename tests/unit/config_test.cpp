@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <functional>
 
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace quorin::testing {
 namespace {
@@ -19,9 +19,8 @@ protected:
     ConfigTest()
     {
         folder = fs::temp_directory_path() /
-                 ("norvane-config-" + std::string(::testing::UnitTest::GetInstance()
-                                                      ->current_test_info()
-                                                      ->name()));
+                 ("norvane-config-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -60,7 +59,8 @@ TEST_F(ConfigTest, DefaultStoreSavesTheDocumentedHeadAndLoadsBackUnchanged)
     ASSERT_TRUE(Config::save(path));
     const Bytes bytes = read(path);
     ASSERT_EQ(bytes.size(), presetFileSize);
-    EXPECT_EQ(engine::toHex(ByteView(bytes).first(13)), "54554e455205242424242424" "00");
+    EXPECT_EQ(engine::toHex(ByteView(bytes).first(13)), "54554e455205242424242424"
+                                                        "00");
     EXPECT_EQ(bytes[2369], 1) << "second block carries mode number 1";
     EXPECT_EQ(bytes[14160], 0x64) << "high input 0 -> output 0 at 100 %, phase 0";
 
@@ -166,17 +166,16 @@ TEST_P(BadFiles, AreRefusedWithAReasonAndChangeNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFiles,
-    ::testing::Values(
-        BadFileCase{"version_4", [](Bytes &b) { b[5] = 4; },
-                    "unsupported preset file version 4 (expected 5)"},
-        BadFileCase{"wrong_magic", [](Bytes &b) { b[0] = 'X'; },
-                    "not a preset file (the \"TUNER\" header is missing)"},
-        BadFileCase{"empty", [](Bytes &b) { b.clear(); },
-                    "not a preset file (the \"TUNER\" header is missing)"},
-        BadFileCase{"truncated", [](Bytes &b) { b.resize(14359); },
-                    "the file is truncated (14359 of 14360 bytes)"},
-        BadFileCase{"mode_number_6", [](Bytes &b) { b[12 + 2357 * 3] = 6; },
-                    "mode block 4 names mode 6 (expected 0 to 5)"}),
+    ::testing::Values(BadFileCase{"version_4", [](Bytes &b) { b[5] = 4; },
+                                  "unsupported preset file version 4 (expected 5)"},
+                      BadFileCase{"wrong_magic", [](Bytes &b) { b[0] = 'X'; },
+                                  "not a preset file (the \"TUNER\" header is missing)"},
+                      BadFileCase{"empty", [](Bytes &b) { b.clear(); },
+                                  "not a preset file (the \"TUNER\" header is missing)"},
+                      BadFileCase{"truncated", [](Bytes &b) { b.resize(14359); },
+                                  "the file is truncated (14359 of 14360 bytes)"},
+                      BadFileCase{"mode_number_6", [](Bytes &b) { b[12 + 2357 * 3] = 6; },
+                                  "mode block 4 names mode 6 (expected 0 to 5)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ConfigTest, MissingFileAndFolderAreRefusedWithAReason)

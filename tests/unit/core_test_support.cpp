@@ -63,9 +63,9 @@ bool CoreTest::logged(const std::string &text) const
 
 std::size_t CoreTest::loggedCount(const std::string &prefix) const
 {
-    return static_cast<std::size_t>(std::count_if(
-        logLines.begin(), logLines.end(),
-        [&prefix](const std::string &line) { return line.rfind(prefix, 0) == 0; }));
+    return static_cast<std::size_t>(
+        std::count_if(logLines.begin(), logLines.end(),
+                      [&prefix](const std::string &line) { return line.rfind(prefix, 0) == 0; }));
 }
 
 void fillDistinct(DataCenter &store, int seed)

@@ -73,7 +73,10 @@ namespace {
 // Test names and failure messages show a table case by its name rather than
 // as raw bytes.
 template<typename Case>
-    requires requires(const Case &c) { std::string(c.name); }
+requires requires(const Case &c)
+{
+    std::string(c.name);
+}
 void PrintTo(const Case &c, std::ostream *out)
 {
     *out << c.name;

@@ -47,8 +47,7 @@ TEST_P(ReplyStatus, PublishesTheAuthenticationOutcome)
 INSTANTIATE_TEST_SUITE_P(Statuses, ReplyStatus,
                          ::testing::Values(StatusCase{0, {1}, "密码正确"},
                                            StatusCase{1, {0}, "需要密码"},
-                                           StatusCase{2, {-1}, "密码错误"},
-                                           StatusCase{3, {}, ""}));
+                                           StatusCase{2, {-1}, "密码错误"}, StatusCase{3, {}, ""}));
 
 TEST_F(CoreTest, WrongPasswordFrameFromTheWirePublishesMinusOne)
 {

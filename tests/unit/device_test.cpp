@@ -74,8 +74,7 @@ struct WarrantyCase {
 
 void PrintTo(const WarrantyCase &c, std::ostream *out)
 {
-    *out << c.activation.year << "-" << c.activation.month
-         << "-" << c.activation.day;
+    *out << c.activation.year << "-" << c.activation.month << "-" << c.activation.day;
 }
 
 class Warranty : public CoreTest, public ::testing::WithParamInterface<WarrantyCase> {};
@@ -97,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     Dates, Warranty,
     ::testing::Values(
         WarrantyCase{{2021, 6, 15, 10, 0, 0}, {2022, 12, 16, 0, 0, 0}},
-        WarrantyCase{{2021, 8, 31, 0, 0, 0}, {2023, 3, 4, 0, 0, 0}}, // 2023-02-31 = 03-03
+        WarrantyCase{{2021, 8, 31, 0, 0, 0}, {2023, 3, 4, 0, 0, 0}},   // 2023-02-31 = 03-03
         WarrantyCase{{2021, 6, 30, 0, 0, 0}, {2022, 12, 31, 0, 0, 0}}, // month 0 = December
         WarrantyCase{{2023, 12, 31, 0, 0, 0}, {2025, 7, 2, 0, 0, 0}}));
 

@@ -64,8 +64,11 @@ const FrameCase frameCases[] = {
     {"source", [](DataCenter &s) { s.source = 7; }, make<SourceMessage>(), "ee 05 01 07 07"},
     {"master_volume", [](DataCenter &s) { s.masterVolume = -3; }, make<MasterVolumeMessage>(),
      "ee 07 01 fd fd"},
-    {"bass", [](DataCenter &s) { s.activeMode.bass = {1, 3, 100, 55}; }, make<BassMessage>(),
-     "ee 0a 04 01 03 64 37 9f"},
+    {"bass",
+     [](DataCenter &s) {
+         s.activeMode.bass = {1, 3, 100, 55};
+     },
+     make<BassMessage>(), "ee 0a 04 01 03 64 37 9f"},
     {"mix_low_with_phase",
      [](DataCenter &s) {
          s.lowMixValues[2][10] = 10;
@@ -88,12 +91,17 @@ const FrameCase frameCases[] = {
     {"phase_channel_1", [](DataCenter &s) { s.activeMode.phases[1] = 1; }, make<PhaseMessage>(1),
      "ee 32 01 01 01"},
     {"crossover_channel_6",
-     [](DataCenter &s) { s.activeMode.crossOvers[6] = {80, -12, 20000, 0}; },
+     [](DataCenter &s) {
+         s.activeMode.crossOvers[6] = {80, -12, 20000, 0};
+     },
      make<CrossOverMessage>(6), "ee 51 07 06 00 50 f4 4e 20 00 b8"},
     {"authenticate", nothing, make<AuthenticateMessage>(123456u),
      "ee f0 09 06 00 01 e2 40 00 00 00 00 29"},
     {"password", nothing, make<PasswordMessage>(654321u), "ee f1 04 00 09 fb f1 f5"},
-    {"frequency_mix", [](DataCenter &s) { s.frequencyMixs = {1, 30, 70}; },
+    {"frequency_mix",
+     [](DataCenter &s) {
+         s.frequencyMixs = {1, 30, 70};
+     },
      make<FrequencyMixMessage>(), "ee f2 03 01 1e 46 65"},
     {"save_mode_5", nothing, make<SaveMessage>(5), "ee f3 01 05 05"},
     {"init", nothing, make<InitMessage>(LocalDateTime{2024, 3, 5, 14, 7, 9}),
