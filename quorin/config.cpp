@@ -97,6 +97,9 @@ FileResult readFile(const std::filesystem::path &path, std::vector<std::uint8_t>
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return FileResult::failure("is a folder, not a file");
+    // Opening a pipe or a device could block or never end.
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+        return FileResult::failure("is not a regular file");
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return FileResult::failure(std::string("cannot be opened: ") + std::strerror(errno));

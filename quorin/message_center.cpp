@@ -131,9 +131,15 @@ bool Message::send() const
 
 std::string Message::describe() const
 {
+    // A parameter image is 11745 bytes; its head is enough for a log line.
+    constexpr std::size_t shownBytes = 64;
     const Bytes frame = data();
-    return std::string(name()) + "(" + (carriesSecret() ? maskedHex(frame) : frameForLog(frame)) +
-           ")";
+    std::string text = carriesSecret() ? maskedHex(frame) : frameForLog(frame);
+    if (frame.size() > shownBytes) {
+        text.resize(shownBytes * 2);
+        text += "... (" + std::to_string(frame.size()) + " bytes)";
+    }
+    return std::string(name()) + "(" + text + ")";
 }
 
 std::string frameForLog(ByteView frame)

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorin::testing {
@@ -186,6 +187,15 @@ TEST_F(ConfigTest, MissingFileAndFolderAreRefusedWithAReason)
     const auto directory = Config::load(folder);
     EXPECT_FALSE(directory);
     EXPECT_EQ(directory.reason, "is a folder, not a file");
+
+    // A pipe would block the program on open; it is refused instead.
+    const fs::path pipe = folder / "pipe.tuner";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto fifo = Config::load(pipe);
+    EXPECT_FALSE(fifo);
+    EXPECT_EQ(fifo.reason, "is not a regular file");
+    store.connected = true;
+    EXPECT_FALSE(Config::isMatch(pipe));
 }
 
 TEST_F(ConfigTest, TrailingBytesAreIgnored)

@@ -167,6 +167,15 @@ TEST_F(MessageCenterTest, SendingWithoutTransportFailsAndInvalidMessagesAreRefus
     EXPECT_FALSE(Communicator::send(hex("ee 01 01 00 00")));
 }
 
+TEST_F(MessageCenterTest, LongFramesAreShortenedInLogLines)
+{
+    const ImportMessage slice(0);
+    const std::string line = slice.describe();
+    EXPECT_EQ(line.rfind("ImportMessage(fa077b", 0), 0U) << line;
+    EXPECT_NE(line.find("... (1919 bytes))"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 200U);
+}
+
 TEST_F(MessageCenterTest, ReceivedBytesReachTheMessageCenterThroughTheTransport)
 {
     link->receiveData(hex("ef f6 03 00 00 00 00"));
