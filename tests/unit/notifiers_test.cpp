@@ -225,6 +225,13 @@ const SetterCase setterCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Setters, ::testing::ValuesIn(setterCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(NotifierTest, QuarterDecibelVolumeGoesOutAsMinusOne)
+{
+    Volume::setOutput(0, -0.25);
+    ASSERT_EQ(link->frames.size(), 1U);
+    EXPECT_EQ(engine::toHex(link->frames[0]), "ee1101ffff");
+}
+
 TEST_F(NotifierTest, MixPhaseGoesOutWithTheCellOfOutputZero)
 {
     store.digitMixValues[1][0] = 0;
