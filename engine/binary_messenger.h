@@ -21,8 +21,7 @@ class BinaryMessenger {
 public:
     explicit BinaryMessenger(EventLoop &loop)
         : _loop(loop)
-    {
-    }
+    {}
 
     void send(const std::string &channel, Bytes message, BinaryReply reply = {});
     // Replaces the channel's handler; an empty handler removes it.

@@ -47,8 +47,8 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler)
         _messenger.setHandler(_name, {});
         return;
     }
-    _messenger.setHandler(_name, [handler = std::move(handler), name = _name](
-                                     const Bytes &message, BinaryReply reply) {
+    _messenger.setHandler(_name, [handler = std::move(handler), name = _name](const Bytes &message,
+                                                                              BinaryReply reply) {
         auto responder = std::make_shared<MethodResponder>(std::move(reply));
         const auto call = codec::decodeMethodCall(message);
         if (!call) {
@@ -71,8 +71,8 @@ void MessageChannel::setMessageHandler(MessageHandler handler)
         _messenger.setHandler(_name, {});
         return;
     }
-    _messenger.setHandler(_name, [handler = std::move(handler), name = _name](
-                                     const Bytes &message, BinaryReply reply) {
+    _messenger.setHandler(_name, [handler = std::move(handler), name = _name](const Bytes &message,
+                                                                              BinaryReply reply) {
         const auto value = codec::decode(message);
         if (value)
             handler(*value);

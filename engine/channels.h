@@ -16,8 +16,7 @@ class MethodResponder {
 public:
     explicit MethodResponder(BinaryReply reply)
         : _reply(std::move(reply))
-    {
-    }
+    {}
     ~MethodResponder();
     MethodResponder(const MethodResponder &) = delete;
     MethodResponder &operator=(const MethodResponder &) = delete;
@@ -30,8 +29,8 @@ private:
     BinaryReply _reply;
 };
 
-using MethodCallHandler = std::function<void(const codec::MethodCall &call,
-                                             std::shared_ptr<MethodResponder> responder)>;
+using MethodCallHandler =
+    std::function<void(const codec::MethodCall &call, std::shared_ptr<MethodResponder> responder)>;
 using MethodResultHandler = std::function<void(const codec::MethodResult &result)>;
 
 // Requests with a method name and an argument, answered asynchronously.
@@ -40,8 +39,7 @@ public:
     MethodChannel(BinaryMessenger &messenger, std::string name)
         : _messenger(messenger)
         , _name(std::move(name))
-    {
-    }
+    {}
 
     void invokeMethod(const std::string &method, const Value &arguments = Value(),
                       MethodResultHandler onResult = {});
@@ -61,8 +59,7 @@ public:
     MessageChannel(BinaryMessenger &messenger, std::string name)
         : _messenger(messenger)
         , _name(std::move(name))
-    {
-    }
+    {}
 
     void send(const Value &message);
     // Messages that do not decode are dropped.

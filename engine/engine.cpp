@@ -18,6 +18,8 @@ Engine::Engine(EventLoop &loop)
     , _messenger(loop)
     , _previous(currentEngine())
 {
+    static std::uint64_t created = 0;
+    _id = ++created;
     currentEngine() = this;
 }
 

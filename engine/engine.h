@@ -3,6 +3,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/event_loop.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,8 +17,7 @@ public:
     PluginRegistrar(BinaryMessenger &messenger, EventLoop &loop)
         : _messenger(messenger)
         , _loop(loop)
-    {
-    }
+    {}
 
     BinaryMessenger &messenger() { return _messenger; }
     EventLoop &loop() { return _loop; }
@@ -41,6 +41,8 @@ public:
     static Engine &current();
     static bool hasCurrent();
 
+    // Distinct for every engine created in the process.
+    std::uint64_t id() const { return _id; }
     EventLoop &loop() { return _loop; }
     BinaryMessenger &messenger() { return _messenger; }
     // The same registrar for the same name.
@@ -51,6 +53,7 @@ private:
     BinaryMessenger _messenger;
     std::map<std::string, std::unique_ptr<PluginRegistrar>> _registrars;
     Engine *_previous = nullptr;
+    std::uint64_t _id = 0;
 };
 
 } // namespace engine

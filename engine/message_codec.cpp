@@ -140,8 +140,7 @@ class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> bytes)
         : _bytes(bytes)
-    {
-    }
+    {}
 
     bool atEnd() const { return _position == _bytes.size(); }
 

@@ -26,40 +26,31 @@ public:
     Value(std::nullptr_t) {}
     Value(bool value)
         : _value(value)
-    {
-    }
+    {}
     Value(int value)
         : _value(std::int64_t{value})
-    {
-    }
+    {}
     Value(std::int64_t value)
         : _value(value)
-    {
-    }
+    {}
     Value(double value)
         : _value(value)
-    {
-    }
+    {}
     Value(const char *value)
         : _value(std::string(value))
-    {
-    }
+    {}
     Value(std::string value)
         : _value(std::move(value))
-    {
-    }
+    {}
     Value(Bytes value)
         : _value(std::move(value))
-    {
-    }
+    {}
     Value(List value)
         : _value(std::move(value))
-    {
-    }
+    {}
     Value(Map value)
         : _value(std::move(value))
-    {
-    }
+    {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(_value); }
     template<typename T>
@@ -108,8 +99,8 @@ std::optional<MethodCall> decodeMethodCall(std::span<const std::uint8_t> bytes);
 
 struct MethodResult {
     bool success = false;
-    Value result;           // on success
-    std::string errorCode;  // on error
+    Value result;          // on success
+    std::string errorCode; // on error
     std::string errorMessage;
     bool notImplemented = false; // no handler or an empty answer
 };

@@ -29,7 +29,7 @@ Communicator *&currentCommunicator()
     return communicator;
 }
 
-bool isSecretFrame(ByteView frame)
+bool isSecretFrameHead(ByteView frame)
 {
     return frame.size() >= 2 && frame[0] == shortStartOut &&
            (frame[1] == authenticateCode || frame[1] == passwordCode);
@@ -144,7 +144,12 @@ std::string Message::describe() const
 
 std::string frameForLog(ByteView frame)
 {
-    return isSecretFrame(frame) ? maskedHex(frame) : engine::toHex(frame);
+    return isSecretFrameHead(frame) ? maskedHex(frame) : engine::toHex(frame);
+}
+
+bool carriesPassword(ByteView frame)
+{
+    return isSecretFrameHead(frame);
 }
 
 // ---- MessageV2 -------------------------------------------------------------

@@ -101,6 +101,8 @@ struct Decoded {
 // of a frame that carries a password (login, password change) are replaced
 // by '*', so a password never reaches a log.
 std::string frameForLog(ByteView frame);
+// True for a frame of the login or the password change.
+bool carriesPassword(ByteView frame);
 
 // Decoders for the head of the receive buffer. A complete frame that can
 // never decode is reported with its own length in `consumed`, so the caller

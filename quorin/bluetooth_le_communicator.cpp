@@ -1,0 +1,191 @@
+#include "quorin/bluetooth_le_communicator.h"
+
+#include "broadcast_receiver/broadcast_receiver.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+
+#include <algorithm>
+
+namespace quorin {
+namespace {
+
+namespace bus = broadcast_receiver;
+using bluetoothle::BluetoothLE;
+
+void publishConnection(int value)
+{
+    bus::BroadcastReceiver::instance().publish<int>(bus::topicConnection, value);
+}
+
+// A piece of a password-carrying frame after its head shows nothing.
+std::string pieceForLog(const Bytes &frame, std::size_t offset, ByteView piece)
+{
+    if (offset == 0)
+        return frameForLog(piece);
+    return carriesPassword(frame) ? std::string(piece.size() * 2, '*') : engine::toHex(piece);
+}
+
+} // namespace
+
+BluetoothLECommunicator &BluetoothLECommunicator::instance()
+{
+    static BluetoothLECommunicator communicator;
+    return communicator;
+}
+
+BluetoothLECommunicator::BluetoothLECommunicator()
+    : _loop(engine::Engine::current().loop())
+{
+    BluetoothLE::init();
+    auto &facade = BluetoothLE::instance();
+    facade.setConnectionHandler([this](const std::string &deviceId, auto state) {
+        _handleConnectionChange(deviceId, state);
+    });
+    facade.setServiceHandler([this](const std::string &deviceId, const std::string &service) {
+        _handleServiceDiscovery(deviceId, service);
+    });
+    facade.setValueHandler([this](const std::string &deviceId, const std::string &characteristic,
+                                  const std::vector<std::uint8_t> &value) {
+        _handleValueChange(deviceId, characteristic, value);
+    });
+    facade.setNotifiableHandler([this](const std::string &characteristic, bool ready) {
+        _handleNotifiableChange(characteristic, ready);
+    });
+    setInstance(this);
+}
+
+BluetoothLECommunicator::~BluetoothLECommunicator()
+{
+    if (_pieceTimer)
+        _loop.cancelTimer(*_pieceTimer);
+    stopListen();
+    auto &facade = BluetoothLE::instance();
+    facade.setConnectionHandler({});
+    facade.setServiceHandler({});
+    facade.setValueHandler({});
+    facade.setNotifiableHandler({});
+}
+
+bool BluetoothLECommunicator::sendData(const Bytes &bytes)
+{
+    engine::log("sendData: " + frameForLog(bytes));
+    if (!_deviceId.empty()) {
+        _pending.push_back(bytes);
+        _send();
+    }
+    return true;
+}
+
+void BluetoothLECommunicator::_send()
+{
+    if (_busy || _pending.empty())
+        return;
+    _busy = true;
+    Bytes frame = std::move(_pending.front());
+    _pending.pop_front();
+    write20Bytes(std::move(frame), 0, [this] {
+        _busy = false;
+        _send();
+    });
+}
+
+void BluetoothLECommunicator::write20Bytes(Bytes frame, std::size_t offset,
+                                           std::function<void()> done)
+{
+    if (offset >= frame.size()) {
+        done();
+        return;
+    }
+    const std::size_t size = std::min(pieceSize, frame.size() - offset);
+    const ByteView piece = ByteView(frame).subspan(offset, size);
+    engine::log("write20Bytes: " + pieceForLog(frame, offset, piece));
+    BluetoothLE::instance().writeValue(_deviceId, Bytes(piece.begin(), piece.end()));
+    _pieceTimer = _loop.startTimer(pieceInterval, [this, frame = std::move(frame),
+                                                   next = offset + size, done = std::move(done),
+                                                   generation = _linkGeneration]() mutable {
+        _pieceTimer.reset();
+        if (generation != _linkGeneration)
+            return; // the link went down while this frame was being written
+        write20Bytes(std::move(frame), next, std::move(done));
+    });
+}
+
+void BluetoothLECommunicator::connect(const std::string &deviceId)
+{
+    _deviceId = deviceId;
+    BluetoothLE::instance().connect(deviceId);
+}
+
+void BluetoothLECommunicator::disconnect()
+{
+    if (!_deviceId.empty())
+        BluetoothLE::instance().disconnect(_deviceId);
+}
+
+void BluetoothLECommunicator::startScan(
+    std::function<void(const bluetoothle::ScanResult &)> onResult)
+{
+    stopListen();
+    _scan = BluetoothLE::instance().scanResultStream().listen(std::move(onResult));
+    BluetoothLE::instance().startScan();
+}
+
+void BluetoothLECommunicator::stopScan()
+{
+    BluetoothLE::instance().stopScan();
+}
+
+void BluetoothLECommunicator::stopListen()
+{
+    if (_scan)
+        BluetoothLE::instance().scanResultStream().cancel(*_scan);
+    _scan.reset();
+}
+
+void BluetoothLECommunicator::_handleConnectionChange(const std::string &deviceId,
+                                                      bluetoothle::BlueConnectionState state)
+{
+    if (state == bluetoothle::BlueConnectionState::connected) {
+        publishConnection(1);
+        BluetoothLE::instance().discoverServices(deviceId);
+        return;
+    }
+    engine::log("断开连接：" + deviceId);
+    _deviceId.clear();
+    // Nothing queued for the lost link may reach the next device.
+    ++_linkGeneration;
+    if (_pieceTimer)
+        _loop.cancelTimer(*_pieceTimer);
+    _pieceTimer.reset();
+    _pending.clear();
+    _busy = false;
+    publishConnection(0);
+}
+
+void BluetoothLECommunicator::_handleServiceDiscovery(const std::string &deviceId,
+                                                      const std::string &service)
+{
+    engine::log("_handleServiceDiscovery " + deviceId + ", " + service);
+    if (service != bluetoothle::serviceUuid)
+        return;
+    engine::log("*** " + service);
+    BluetoothLE::instance().setNotifiable(deviceId);
+}
+
+void BluetoothLECommunicator::_handleNotifiableChange(const std::string &characteristic, bool ready)
+{
+    engine::log("_handleNotifiableChange " + characteristic + ", " + (ready ? "true" : "false"));
+    if (ready)
+        publishConnection(2);
+}
+
+void BluetoothLECommunicator::_handleValueChange(const std::string &deviceId,
+                                                 const std::string &characteristic,
+                                                 const std::vector<std::uint8_t> &value)
+{
+    engine::log("_handleValueChange " + deviceId + ", " + characteristic + ", " +
+                engine::toHex(value));
+    receiveData(value);
+}
+
+} // namespace quorin

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "bluetoothle/bluetoothle.h"
+#include "engine/event_loop.h"
+#include "quorin/message_center.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quorin {
+
+// The transport over the amplifier's GATT service: frames go out to the
+// write characteristic in pieces of at most 20 bytes, paced by event-loop
+// timers (at least 10 ms after each piece, frames strictly in queue order);
+// every value the amplifier indicates goes to the message center; link
+// changes are published on "lumen-topic-connection" (1 connected, 2 data
+// channel ready, 0 disconnected).
+class BluetoothLECommunicator : public Communicator {
+public:
+    static constexpr std::size_t pieceSize = 20;
+    static constexpr engine::Milliseconds pieceInterval{10};
+
+    // The process-wide transport, created on first use.
+    static BluetoothLECommunicator &instance();
+
+    // Installs the four event handlers on the facade and becomes the
+    // process-wide transport (Communicator::instance()).
+    BluetoothLECommunicator();
+    ~BluetoothLECommunicator() override;
+
+    // Queues one frame; without a device the frame is dropped. Always true.
+    bool sendData(const Bytes &bytes) override;
+
+    void connect(const std::string &deviceId);
+    // Asks the plugin to disconnect; the state changes with its event.
+    void disconnect();
+    void startScan(std::function<void(const bluetoothle::ScanResult &)> onResult);
+    void stopScan();
+    // Ends the scan subscription.
+    void stopListen();
+
+    // Writes `frame` from `offset` on, then calls `done`.
+    void write20Bytes(Bytes frame, std::size_t offset, std::function<void()> done);
+
+    const std::string &deviceId() const { return _deviceId; }
+    bool busy() const { return _busy; }
+    std::size_t pendingFrames() const { return _pending.size(); }
+
+private:
+    void _send();
+    void _handleConnectionChange(const std::string &deviceId,
+                                 bluetoothle::BlueConnectionState state);
+    void _handleServiceDiscovery(const std::string &deviceId, const std::string &service);
+    void _handleNotifiableChange(const std::string &characteristic, bool ready);
+    void _handleValueChange(const std::string &deviceId, const std::string &characteristic,
+                            const std::vector<std::uint8_t> &value);
+
+    engine::EventLoop &_loop;
+    std::string _deviceId;
+    std::optional<bluetoothle::EventStream<bluetoothle::ScanResult>::Subscription> _scan;
+    bool _busy = false;
+    std::deque<Bytes> _pending;
+    std::optional<engine::TimerId> _pieceTimer;
+    // Bumped when the link goes down: a write still under way for the lost
+    // link stops instead of reaching the next device.
+    std::uint64_t _linkGeneration = 0;
+};
+
+} // namespace quorin

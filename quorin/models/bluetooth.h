@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/event_loop.h"
+#include "quorin/models/change_notifier.h"
+
+#include <optional>
+
+namespace quorin {
+
+// Whether Bluetooth LE can be used: false until the plugin has answered
+// true. A check answered false is repeated once after two seconds.
+class Bluetooth : public Notifier<Bluetooth> {
+public:
+    static constexpr engine::Milliseconds retryDelay{2000};
+
+    // Asks the plugin; notifies when the answer is true.
+    static void checkAvailable();
+    // The current answer; while it is not true, every read starts a check.
+    bool isAvailable();
+
+private:
+    static void _check(bool retry);
+    bool _available = false;
+};
+
+} // namespace quorin
