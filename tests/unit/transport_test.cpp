@@ -296,8 +296,9 @@ TEST_F(TransportTest, ScanResultsArriveOnePerEventAfterTheHandlerReturned)
     transport->startScan([&](const bluetoothle::ScanResult &result) {
         found.push_back(result.deviceId + "/" + result.name);
     });
-    BluetoothLE::instance().scanResultStream().listen(
-        {}, [&](const std::string &error) { errors.push_back(error); });
+    auto &stream = BluetoothLE::instance().scanResultStream();
+    const auto errorListener =
+        stream.listen({}, [&](const std::string &error) { errors.push_back(error); });
     const engine::Map amplifier{{"type", "ScanResult"},
                                 {"name", "DSP"},
                                 {"deviceId", "A1"},
@@ -314,6 +315,7 @@ TEST_F(TransportTest, ScanResultsArriveOnePerEventAfterTheHandlerReturned)
     EXPECT_EQ(plugin.callsOf("startScan").size(), 1U);
 
     transport->stopListen();
+    stream.cancel(errorListener);
     plugin.send(amplifier);
     loop.runUntilIdle();
     EXPECT_EQ(found.size(), 2U);
