@@ -38,7 +38,8 @@ std::optional<ScanResult> ScanResult::fromMap(const engine::Value &event, std::s
         return fail("scan result without a byte array \"manufacturerData\"");
     if (rssi == nullptr || !rssi->is<std::int64_t>())
         return fail("scan result without an integer \"rssi\"");
-    return ScanResult{*name->get<std::string>(), *deviceId->get<std::string>()};
+    return ScanResult{*name->get<std::string>(), *deviceId->get<std::string>(),
+                      *rssi->get<std::int64_t>()};
 }
 
 BluetoothLE &BluetoothLE::instance()

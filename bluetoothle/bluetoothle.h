@@ -35,6 +35,7 @@ const char *toString(BlueConnectionState state);
 struct ScanResult {
     std::string name; // may be empty
     std::string deviceId;
+    std::int64_t rssi = 0; // dBm
 
     // From a "ScanResult" event map: "name" and "deviceId" must be texts,
     // "manufacturerData" a byte array and "rssi" an integer; otherwise

@@ -28,10 +28,14 @@ static_assert(headerLength + modeCount * modeBlockLength + globalsLength == pres
 
 std::string describeBytes(std::span<const std::uint8_t> bytes)
 {
-    std::string text;
-    for (const auto byte : bytes)
-        text += (text.empty() ? "" : " ") + std::to_string(byte);
-    return "[" + text + "]";
+    std::string text = "[";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            text.push_back(' ');
+        text.append(std::to_string(bytes[i]));
+    }
+    text.push_back(']');
+    return text;
 }
 
 // Magic text and version; false with a reason when the bytes are not a
@@ -92,7 +96,7 @@ void readModeBlock(ByteReader &in, ModeModel &mode)
         entry = in.byte();
 }
 
-FileResult readFile(const std::filesystem::path &path, std::vector<std::uint8_t> &bytes)
+FileResult readPresetFile(const std::filesystem::path &path, std::vector<std::uint8_t> &bytes)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
@@ -118,10 +122,15 @@ FileResult writeFileAtomically(const std::filesystem::path &path,
                                const std::vector<std::uint8_t> &bytes)
 {
     static std::atomic<unsigned> counter{0};
-    std::filesystem::path temporary = path;
-    temporary += ".tmp-" + std::to_string(counter++);
+    std::string suffix = ".tmp-";
+    suffix.append(std::to_string(counter++));
 #ifndef _WIN32
-    temporary += "-" + std::to_string(::getpid());
+    suffix.push_back('-');
+    suffix.append(std::to_string(::getpid()));
+#endif
+    std::filesystem::path temporary = path;
+    temporary += suffix;
+#ifndef _WIN32
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return FileResult::failure(std::string("cannot create the file: ") + std::strerror(errno));
@@ -215,6 +224,11 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
     return FileResult::success();
 }
 
+FileResult Config::readFile(const std::filesystem::path &path, std::vector<std::uint8_t> &bytes)
+{
+    return readPresetFile(path, bytes);
+}
+
 FileResult Config::save(const std::filesystem::path &path)
 {
     auto result = writeFileAtomically(path, encode(DataCenter::instance()));
@@ -226,7 +240,7 @@ FileResult Config::save(const std::filesystem::path &path)
 FileResult Config::load(const std::filesystem::path &path)
 {
     std::vector<std::uint8_t> bytes;
-    auto result = readFile(path, bytes);
+    auto result = readPresetFile(path, bytes);
     if (result)
         result = decode(bytes, DataCenter::instance());
     if (!result)
@@ -240,7 +254,7 @@ bool Config::isMatch(const std::filesystem::path &path)
     if (!store.connected)
         return true;
     std::vector<std::uint8_t> bytes;
-    if (!readFile(path, bytes) || !checkHeader(bytes) || bytes.size() < headerLength)
+    if (!readPresetFile(path, bytes) || !checkHeader(bytes) || bytes.size() < headerLength)
         return false;
     const auto valids = std::span<const std::uint8_t>(bytes).subspan(magicLength + 1, pairCount);
     engine::log("valids: " + describeBytes(valids));

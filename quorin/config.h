@@ -39,6 +39,10 @@ public:
     // band allowances must match); always true while offline.
     static bool isMatch(const std::filesystem::path &path);
 
+    // Reads the first presetFileSize bytes of a regular file (anything
+    // beyond is not part of a preset).
+    static FileResult readFile(const std::filesystem::path &path, std::vector<std::uint8_t> &bytes);
+
     // The file contents for a store.
     static std::vector<std::uint8_t> encode(const DataCenter &store);
     // Decodes file contents into `store` (validated first, applied whole).

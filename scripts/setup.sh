@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     clang libclang-rt-14-dev clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev qt6-connectivity-dev
+    python3 python3-dbusmock dbus-daemon
 )
 
 missing=()

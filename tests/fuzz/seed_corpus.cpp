@@ -2,11 +2,13 @@
 // that the fuzzers mutate. Usage: norvane_fuzz_seeds CORPUS_FOLDER
 // (the folder that holds message_center/ and config/).
 
+#include "engine/message_codec.h"
 #include "quorin/config.h"
 #include "quorin/data_center.h"
 #include "quorin/message/authenticate_message.h"
 #include "quorin/message2/import_message.h"
 #include "quorin/message2/load_message.h"
+#include "tests/unit/frame_builder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,16 +26,7 @@ void write(const std::filesystem::path &path, const Bytes &bytes)
                static_cast<std::streamsize>(bytes.size()));
 }
 
-// A long frame around `payload`, as the amplifier sends it.
-Bytes longFrame(const Bytes &payload)
-{
-    const std::size_t body = payload.size() + 1;
-    Bytes frame{0xFA, static_cast<std::uint8_t>(body >> 8), static_cast<std::uint8_t>(body)};
-    frame.push_back(quorin::Message::checksum(frame));
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    frame.push_back(quorin::Message::checksum(payload));
-    return frame;
-}
+using quorin::testing::longFrame;
 
 Bytes withSeed(std::uint8_t seed, Bytes stream)
 {
@@ -69,6 +62,23 @@ int main(int argc, char **argv)
     write(frames / "mixed", withSeed(5, mixed));
     load.insert(load.end(), {0xEF, 0xF6, 0x03, 0x02, 0x00, 0x00, 0x02});
     write(frames / "image_then_reply", withSeed(20, load));
+
+    const auto codec = root / "codec";
+    write(codec / "scan_result",
+          engine::codec::encode(engine::Map{{"type", "ScanResult"},
+                                            {"name", "DSP"},
+                                            {"deviceId", "C0:FF:EE:00:00:01"},
+                                            {"manufacturerData", engine::Bytes{0x4E, 0x56}},
+                                            {"rssi", -45}}));
+    write(codec / "value_event",
+          engine::codec::encode(engine::Map{
+              {"deviceId", "X"},
+              {"characteristicValue",
+               engine::Map{{"characteristic", "0000ae02-0000-1000-8000-00805f9b34fb"},
+                           {"value", engine::List{engine::Value(0xEF), engine::Value(2.5),
+                                                  engine::Value(true), engine::Value()}}}}}));
+    write(codec / "method_call",
+          engine::codec::encodeMethodCall("connect", engine::Map{{"deviceId", "X"}}));
 
     const auto presets = root / "config";
     auto &store = quorin::DataCenter::instance();

@@ -1,4 +1,5 @@
 #include "core_test_support.h"
+#include "frame_builder.h"
 
 #include "quorin/message2/load_message.h"
 
@@ -58,15 +59,7 @@ public:
         EXPECT_EQ(at, parameterImageSize);
     }
 
-    Bytes frame() const
-    {
-        const std::size_t body = image.size() + 1;
-        Bytes result{0xFA, static_cast<std::uint8_t>(body >> 8), static_cast<std::uint8_t>(body)};
-        result.push_back(Message::checksum(result));
-        result.insert(result.end(), image.begin(), image.end());
-        result.push_back(Message::checksum(image));
-        return result;
-    }
+    Bytes frame() const { return longFrame(image); }
 
     Bytes image;
 
@@ -156,23 +149,10 @@ TEST_F(BulkLoadTest, ImageInTwentyBytePiecesFillsTheStoreWithExactlyItsValues)
 
     deliverInPieces(frame);
 
-    EXPECT_EQ(store.modes, expected.modes);
+    expectSameParameters(store, expected);
     EXPECT_EQ(store.activeMode, expected.modes[4]);
     EXPECT_EQ(store.effect, 4);
-    EXPECT_EQ(store.source, expected.source);
-    EXPECT_EQ(store.masterVolume, expected.masterVolume);
-    EXPECT_EQ(store.combiners, expected.combiners);
-    EXPECT_EQ(store.stereoMono, expected.stereoMono);
-    EXPECT_EQ(store.highMixValues, expected.highMixValues);
-    EXPECT_EQ(store.highMixInputs, expected.highMixInputs);
-    EXPECT_EQ(store.lowMixValues, expected.lowMixValues);
-    EXPECT_EQ(store.lowMixInputs, expected.lowMixInputs);
-    EXPECT_EQ(store.digitMixValues, expected.digitMixValues);
-    EXPECT_EQ(store.digitMixInputs, expected.digitMixInputs);
-    EXPECT_EQ(store.noises, expected.noises);
-    EXPECT_EQ(store.noiseSlave, expected.noiseSlave);
     EXPECT_EQ(store.frequencyMixs, expected.frequencyMixs);
-    EXPECT_EQ(store.modeMask, expected.modeMask);
     EXPECT_EQ(store.mutes, expected.mutes);
     EXPECT_EQ(store.tests, expected.tests);
     EXPECT_EQ(store.eqTotal, 31);
@@ -284,13 +264,8 @@ TEST_F(BulkLoadTest, ShortImageChangesNothingAndPublishesNothingOfTheLoad)
     const DataCenter before = store;
     Bytes image = ImageBuilder(distinctDevice(), 1).image;
     image.resize(parameterImageSize - 1);
-    const std::size_t body = image.size() + 1;
-    Bytes frame{0xFA, static_cast<std::uint8_t>(body >> 8), static_cast<std::uint8_t>(body)};
-    frame.push_back(Message::checksum(frame));
-    frame.insert(frame.end(), image.begin(), image.end());
-    frame.push_back(Message::checksum(image));
 
-    receive(frame);
+    receive(longFrame(image));
 
     EXPECT_EQ(store.modes, before.modes);
     EXPECT_EQ(store.source, before.source);

@@ -90,21 +90,8 @@ TEST_F(ConfigTest, DistinctValuesSurviveSaveAndLoadByteForByte)
     const auto result = Config::load(first);
     ASSERT_TRUE(result) << result.reason;
 
-    EXPECT_EQ(store.modes, saved.modes);
+    expectSameParameters(store, saved);
     EXPECT_EQ(store.activeMode, saved.modes[2]);
-    EXPECT_EQ(store.source, saved.source);
-    EXPECT_EQ(store.masterVolume, saved.masterVolume);
-    EXPECT_EQ(store.combiners, saved.combiners);
-    EXPECT_EQ(store.stereoMono, saved.stereoMono);
-    EXPECT_EQ(store.highMixValues, saved.highMixValues);
-    EXPECT_EQ(store.highMixInputs, saved.highMixInputs);
-    EXPECT_EQ(store.lowMixValues, saved.lowMixValues);
-    EXPECT_EQ(store.lowMixInputs, saved.lowMixInputs);
-    EXPECT_EQ(store.digitMixValues, saved.digitMixValues);
-    EXPECT_EQ(store.digitMixInputs, saved.digitMixInputs);
-    EXPECT_EQ(store.noises, saved.noises);
-    EXPECT_EQ(store.noiseSlave, saved.noiseSlave);
-    EXPECT_EQ(store.modeMask, saved.modeMask);
     EXPECT_NE(store.eqValidNumbers, saved.eqValidNumbers) << "allowances are not loaded";
 
     store.eqValidNumbers = saved.eqValidNumbers;

@@ -68,20 +68,26 @@ std::size_t CoreTest::loggedCount(const std::string &prefix) const
                       [&prefix](const std::string &line) { return line.rfind(prefix, 0) == 0; }));
 }
 
-void fillDistinct(DataCenter &store, int seed)
+void fillDistinct(DataCenter &store, int seed, DecibelSteps steps)
 {
     int counter = seed;
     const auto next = [&counter](int modulo) { return counter++ % modulo; };
+    // Hundredths of a dB within -20..+20 dB (volumes) and -30..+10 dB (gains).
+    const auto decibels = [&next, steps](int low, int high) -> std::int64_t {
+        if (steps == DecibelSteps::quarter)
+            return (next((high - low) / 25 + 1) + low / 25) * 25;
+        return (next((high - low) / 7 + 1) + low / 7) * 7;
+    };
     for (auto &mode : store.modes) {
         for (int c = 0; c < channelCount; ++c) {
-            mode.volumes[c] = (next(161) - 80) * 25;
+            mode.volumes[c] = decibels(-2000, 2000);
             mode.delays[c] = next(1001);
             mode.phases[c] = next(2);
             mode.crossOvers[c] = {20 + next(500), crossOverSlopes[next(5)], 1000 + next(19000),
                                   crossOverSlopes[next(5)]};
             for (auto &band : mode.equalizers[c]) {
                 band.active = next(2);
-                band.gain = (next(41) - 30) * 25;
+                band.gain = decibels(-3000, 1000);
                 band.frequency = 20 + next(19980);
                 band.qValue = 1 + next(200);
             }
@@ -108,6 +114,24 @@ void fillDistinct(DataCenter &store, int seed)
         gate = {next(2), -90 + next(41), 1 + next(20)};
     store.noiseSlave = next(2) == 1;
     store.modeMask = next(64);
+}
+
+void expectSameParameters(const DataCenter &actual, const DataCenter &expected)
+{
+    EXPECT_EQ(actual.modes, expected.modes);
+    EXPECT_EQ(actual.source, expected.source);
+    EXPECT_EQ(actual.masterVolume, expected.masterVolume);
+    EXPECT_EQ(actual.combiners, expected.combiners);
+    EXPECT_EQ(actual.stereoMono, expected.stereoMono);
+    EXPECT_EQ(actual.highMixValues, expected.highMixValues);
+    EXPECT_EQ(actual.highMixInputs, expected.highMixInputs);
+    EXPECT_EQ(actual.lowMixValues, expected.lowMixValues);
+    EXPECT_EQ(actual.lowMixInputs, expected.lowMixInputs);
+    EXPECT_EQ(actual.digitMixValues, expected.digitMixValues);
+    EXPECT_EQ(actual.digitMixInputs, expected.digitMixInputs);
+    EXPECT_EQ(actual.noises, expected.noises);
+    EXPECT_EQ(actual.noiseSlave, expected.noiseSlave);
+    EXPECT_EQ(actual.modeMask, expected.modeMask);
 }
 
 } // namespace quorin::testing

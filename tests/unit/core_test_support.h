@@ -63,10 +63,18 @@ protected:
     TopicRecorder topics;
 };
 
+// How finely fillDistinct spreads volumes and gains: whole quarter dB
+// (what the parameter image carries exactly) or steps of 0.07 dB (most
+// values between quarter dB, to show rounding).
+enum class DecibelSteps { quarter, hundredths };
+
 // Fills every field that preset files and import slices carry with distinct
-// in-range values, derived from `seed`. Volumes and gains are whole quarter
-// dB so that they survive the parameter image too.
-void fillDistinct(DataCenter &store, int seed);
+// in-range values, derived from `seed`.
+void fillDistinct(DataCenter &store, int seed, DecibelSteps steps = DecibelSteps::quarter);
+
+// Expects `actual` to hold `expected` in every field that the parameter
+// image, the import slices and the preset file all carry.
+void expectSameParameters(const DataCenter &actual, const DataCenter &expected);
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "core_test_support.h"
+#include "frame_builder.h"
 
 #include "quorin/message/master_volume_message.h"
 #include "quorin/message/reply_message.h"
@@ -9,20 +10,6 @@ namespace quorin::testing {
 namespace {
 
 namespace bus = broadcast_receiver;
-
-// A long frame around `payload`, built independently of MessageV2::build.
-Bytes longFrame(const Bytes &payload)
-{
-    const std::size_t body = payload.size() + 1;
-    Bytes frame{0xFA, static_cast<std::uint8_t>(body >> 8), static_cast<std::uint8_t>(body)};
-    frame.push_back(static_cast<std::uint8_t>(frame[0] + frame[1] + frame[2]));
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    unsigned sum = 0;
-    for (auto byte : payload)
-        sum += byte;
-    frame.push_back(static_cast<std::uint8_t>(sum));
-    return frame;
-}
 
 using MessageCenterTest = CoreTest;
 

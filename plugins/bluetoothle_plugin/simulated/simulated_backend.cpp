@@ -1,0 +1,202 @@
+#include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
+
+#include "engine/log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace simulated {
+namespace {
+
+constexpr const char *genericAccessService = "00001800-0000-1000-8000-00805f9b34fb";
+constexpr engine::Milliseconds scanInterval{1000};
+constexpr std::int64_t scanRssi = -45;
+
+bool sameUuid(const std::string &left, const std::string &right)
+{
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+} // namespace
+
+SimulatedBackend::SimulatedBackend(engine::EventLoop &loop, AmplifierOptions options)
+    : _loop(loop)
+    , _amplifier(std::move(options))
+{
+    _amplifier.onIndicate = [this](std::vector<std::uint8_t> piece) {
+        _deliver([this, piece = std::move(piece)] {
+            if (const auto &report = events().characteristicValue)
+                report(_amplifier.options().id, bluetoothle_plugin::indicateCharacteristic, piece);
+        });
+    };
+    _amplifier.onDropLink = [this] {
+        _connected = false;
+        _deliver([this] {
+            if (const auto &report = events().connectionState)
+                report(_amplifier.options().id, false);
+        });
+    };
+}
+
+SimulatedBackend::~SimulatedBackend()
+{
+    if (_scanTimer)
+        _loop.cancelTimer(*_scanTimer);
+}
+
+void SimulatedBackend::isAvailable(std::function<void(bool available)> done)
+{
+    _deliver([done = std::move(done)] {
+        if (done)
+            done(true);
+    });
+}
+
+std::optional<std::string> SimulatedBackend::startScan()
+{
+    if (_scanning)
+        return std::nullopt;
+    _scanning = true;
+    _reportScanResult();
+    _scanTimer = _loop.startTimer(scanInterval, [this, alive = std::weak_ptr<bool>(_alive)] {
+        if (!alive.expired())
+            _scanTick();
+    });
+    return std::nullopt;
+}
+
+std::optional<std::string> SimulatedBackend::stopScan()
+{
+    _scanning = false;
+    if (_scanTimer) {
+        _loop.cancelTimer(*_scanTimer);
+        _scanTimer.reset();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SimulatedBackend::connect(const std::string &deviceId)
+{
+    if (deviceId != _amplifier.options().id) {
+        engine::log("simulated backend: no amplifier with id " + deviceId);
+        _deliver([this, deviceId] {
+            if (const auto &report = events().connectionState)
+                report(deviceId, false);
+        });
+        return std::nullopt;
+    }
+    if (!_connected) {
+        _connected = true;
+        _amplifier.connected();
+    }
+    _deliver([this, deviceId] {
+        if (const auto &report = events().connectionState)
+            report(deviceId, true);
+    });
+    return std::nullopt;
+}
+
+std::optional<std::string> SimulatedBackend::disconnect(const std::string &deviceId)
+{
+    if (auto refusal = _requireConnected(deviceId))
+        return refusal;
+    _connected = false;
+    _amplifier.disconnected();
+    _deliver([this, deviceId] {
+        if (const auto &report = events().connectionState)
+            report(deviceId, false);
+    });
+    return std::nullopt;
+}
+
+std::optional<std::string> SimulatedBackend::discoverServices(const std::string &deviceId)
+{
+    if (auto refusal = _requireConnected(deviceId))
+        return refusal;
+    _deliver([this, deviceId] {
+        if (const auto &report = events().servicesDiscovered)
+            report(deviceId, {genericAccessService, bluetoothle_plugin::amplifierService});
+    });
+    return std::nullopt;
+}
+
+std::optional<std::string> SimulatedBackend::setNotifiable(const std::string &deviceId,
+                                                           const std::string &service,
+                                                           const std::string &characteristic,
+                                                           bool /*indication*/)
+{
+    if (auto refusal = _requireConnected(deviceId))
+        return refusal;
+    const bool ready = sameUuid(service, bluetoothle_plugin::amplifierService) &&
+                       sameUuid(characteristic, bluetoothle_plugin::indicateCharacteristic);
+    _deliver([this, deviceId, characteristic, ready] {
+        if (const auto &report = events().notifiable)
+            report(deviceId, characteristic, ready);
+    });
+    return std::nullopt;
+}
+
+std::optional<std::string> SimulatedBackend::writeValue(const std::string &deviceId,
+                                                        const std::string &service,
+                                                        const std::string &characteristic,
+                                                        const bluetoothle_plugin::Bytes &value,
+                                                        bool /*withoutResponse*/)
+{
+    if (auto refusal = _requireConnected(deviceId))
+        return refusal;
+    if (!sameUuid(service, bluetoothle_plugin::amplifierService) ||
+        !sameUuid(characteristic, bluetoothle_plugin::writeCharacteristic))
+        return "characteristic " + characteristic + " of service " + service + " is not writable";
+    _amplifier.write(value);
+    return std::nullopt;
+}
+
+void SimulatedBackend::_deliver(std::function<void()> event)
+{
+    auto guarded = [alive = std::weak_ptr<bool>(_alive), event = std::move(event)] {
+        if (!alive.expired())
+            event();
+    };
+    const int latency = _amplifier.options().latencyMilliseconds;
+    if (latency > 0)
+        _loop.startTimer(engine::Milliseconds(latency), std::move(guarded));
+    else
+        _loop.post(std::move(guarded));
+}
+
+void SimulatedBackend::_scanTick()
+{
+    _scanTimer.reset();
+    if (!_scanning)
+        return;
+    _reportScanResult();
+    _scanTimer = _loop.startTimer(scanInterval, [this, alive = std::weak_ptr<bool>(_alive)] {
+        if (!alive.expired())
+            _scanTick();
+    });
+}
+
+void SimulatedBackend::_reportScanResult()
+{
+    // A result still on its way when scanning stops is not reported.
+    _deliver([this] {
+        if (!_scanning)
+            return;
+        if (const auto &report = events().scanResult)
+            report(_amplifier.options().name, _amplifier.options().id,
+                   bluetoothle_plugin::Bytes{0x4E, 0x56}, scanRssi);
+    });
+}
+
+std::optional<std::string> SimulatedBackend::_requireConnected(const std::string &deviceId) const
+{
+    if (!_connected || deviceId != _amplifier.options().id)
+        return "not connected";
+    return std::nullopt;
+}
+
+} // namespace simulated

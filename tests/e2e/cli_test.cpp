@@ -1,0 +1,123 @@
+// norvane-cli as a script would run it, against the simulated amplifier.
+
+#include "tests/unit/core_test_support.h"
+
+#include "quorin/config.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace quorin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string errors;
+};
+
+// Runs norvane-cli with `arguments` (already quoted for the shell).
+CliRun runCli(const std::string &arguments, const fs::path &folder)
+{
+    const fs::path errors = folder / "stderr.txt";
+    const std::string command = std::string("'") + NORVANE_CLI + "' " + arguments + " 2>'" +
+                                errors.string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    CliRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream file(errors);
+    run.errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return run;
+}
+
+Bytes readAll(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class CliTest : public CoreTest {
+protected:
+    CliTest()
+    {
+        folder = fs::temp_directory_path() / ("norvane-cli-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    ~CliTest() override { fs::remove_all(folder); }
+
+    std::string at(const std::string &name) const { return "'" + (folder / name).string() + "'"; }
+
+    fs::path folder;
+};
+
+TEST_F(CliTest, PushThenPullGivesBackTheSameFile)
+{
+    fillDistinct(store, 23);
+    ASSERT_TRUE(Config::save(folder / "x.tuner"));
+    const std::string simulate = "--simulate=state=" + (folder / "amp.tuner").string();
+
+    const CliRun push = runCli(simulate + " device push " + at("x.tuner"), folder);
+    ASSERT_EQ(push.exitCode, 0) << push.errors;
+    const CliRun pull = runCli(simulate + " device pull " + at("y.tuner"), folder);
+    ASSERT_EQ(pull.exitCode, 0) << pull.errors;
+
+    EXPECT_EQ(readAll(folder / "y.tuner"), readAll(folder / "x.tuner"));
+    EXPECT_EQ(readAll(folder / "amp.tuner"), readAll(folder / "x.tuner"))
+        << "the amplifier keeps what it received in its state file";
+}
+
+struct FailureCase {
+    const char *name;
+    const char *arguments;
+    int exitCode;
+    const char *message;
+};
+
+class CliFailures : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliFailures, EndWithOneLineAndTheirExitCode)
+{
+    std::string arguments = GetParam().arguments;
+    const auto slot = arguments.find("FOLDER");
+    if (slot != std::string::npos)
+        arguments.replace(slot, 6, folder.string());
+    const CliRun run = runCli(arguments, folder);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.errors;
+    EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(folder / "out.tuner")) << "no file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFailures,
+    ::testing::Values(
+        FailureCase{"no_command", "", 2, "a command is missing"},
+        FailureCase{"unknown_command", "device fly", 2, "device: unknown command 'fly'"},
+        FailureCase{"bad_password", "--simulate --password 12ab56 device pull FOLDER/out.tuner", 2,
+                    "--password must be six digits"},
+        FailureCase{"bad_simulate", "--simulate=bands=40 device scan", 2, "--simulate: "},
+        FailureCase{"missing_file", "--simulate device push FOLDER/none.tuner", 2,
+                    "none.tuner: cannot be opened"},
+        FailureCase{"wrong_password",
+                    "--simulate=password=123456 --password 000000 device pull FOLDER/out.tuner", 3,
+                    "密码错误"},
+        FailureCase{"other_amplifier",
+                    "--simulate --device NOPE --timeout 1 device pull FOLDER/out.tuner", 3,
+                    "device NOPE was not found within 1 s"},
+        FailureCase{"no_adapter", "device scan", 3, "Bluetooth is not available"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, HelpOnEveryLevel)
+{
+    for (const char *arguments : {"--help", "device --help", "device scan --help",
+                                  "device pull --help", "device push --help"}) {
+        EXPECT_EQ(runCli(arguments, folder).exitCode, 0) << arguments;
+    }
+}
+
+} // namespace
+} // namespace quorin::testing

@@ -1,0 +1,195 @@
+// The amplifier's flash memory: a preset file that holds the stored modes
+// and the globals across runs.
+
+#include "amplifier_test_support.h"
+
+#include "engine/log.h"
+#include "quorin/config.h"
+#include "quorin/message/save_message.h"
+#include "quorin/message/source_message.h"
+#include "quorin/message/volume_message.h"
+#include "quorin/message2/import_message.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <unistd.h>
+
+namespace simulated::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+quorin::Bytes readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path &path, const quorin::Bytes &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+class StateFileTest : public ::testing::Test {
+protected:
+    StateFileTest()
+        : folder(fs::temp_directory_path() /
+                 ("norvane-sim-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+        , path(folder / "amplifier.tuner")
+        , store(freshAppStore())
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    ~StateFileTest() override { fs::remove_all(folder); }
+
+    std::string stateOption() const { return "state=" + path.string(); }
+
+    const fs::path folder;
+    const fs::path path;
+    quorin::DataCenter &store;
+    std::vector<std::string> logLines;
+    engine::ScopedLogSink sink{[this](std::string_view line) { logLines.emplace_back(line); }};
+};
+
+TEST_F(StateFileTest, ImportedStateSurvivesARestartAndReadsBackInTheApp)
+{
+    {
+        AmplifierHarness harness(stateOption());
+        harness.login();
+        fillDistinct(store, 23);
+        for (int slice = 0; slice < quorin::importSliceCount; ++slice)
+            harness.send(quorin::ImportMessage(slice));
+    }
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(path), 14360u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+
+    const quorin::DataCenter expected = atQuarterDb(store);
+    quorin::DataCenter fromFile;
+    const auto result = quorin::Config::decode(readFile(path), fromFile);
+    ASSERT_TRUE(result) << result.reason;
+    quorin::DataCenter expectedFile = expected;
+    expectedFile.activeMode = expected.modes[0];
+    EXPECT_EQ(firstDifference(expectedFile, fromFile), "");
+
+    AmplifierHarness restarted(stateOption());
+    EXPECT_EQ(firstDifference(expectedFile, appView(restarted.amplifier)), "");
+}
+
+TEST_F(StateFileTest, SaveAndGlobalMessagesAreWrittenThrough)
+{
+    {
+        AmplifierHarness harness(stateOption());
+        harness.login();
+        store.activeMode.volumes[7] = -575;
+        harness.send(quorin::VolumeMessage(7));
+        harness.send(quorin::SaveMessage(4));
+        store.source = 5;
+        harness.send(quorin::SourceMessage());
+    }
+    AmplifierHarness restarted(stateOption());
+    EXPECT_EQ(restarted.amplifier.storedModes()[4].volumes[7], -23);
+    EXPECT_EQ(restarted.amplifier.modeMask(), 0b10001);
+    EXPECT_EQ(restarted.amplifier.globals().source, 5);
+}
+
+TEST_F(StateFileTest, PresetFileWrittenByTheAppIsLoaded)
+{
+    fillDistinct(store, 31);
+    // Whole quarter dB survive the file unchanged.
+    store = atQuarterDb(store);
+    writeFile(path, quorin::Config::encode(store));
+
+    AmplifierHarness harness(stateOption());
+    quorin::DataCenter expected = store;
+    expected.effect = 0;
+    expected.activeMode = store.modes[0];
+    EXPECT_EQ(firstDifference(expected, appView(harness.amplifier)), "");
+}
+
+struct BadState {
+    const char *name;
+    std::function<void(const fs::path &)> make;
+};
+
+void PrintTo(const BadState &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class BadStateFileTest : public StateFileTest, public ::testing::WithParamInterface<BadState> {};
+
+TEST_P(BadStateFileTest, IsLoggedAndFactoryDefaultsStay)
+{
+    GetParam().make(path);
+    AmplifierHarness harness(stateOption());
+    quorin::DataCenter factory;
+    factory.modeMask = 1;
+    EXPECT_EQ(firstDifference(factory, appView(harness.amplifier)), "");
+    bool mentioned = false;
+    for (const auto &line : logLines)
+        mentioned = mentioned || line.find("state file") != std::string::npos;
+    EXPECT_TRUE(mentioned);
+}
+
+quorin::Bytes validFile()
+{
+    quorin::DataCenter store;
+    fillDistinct(store, 3);
+    return quorin::Config::encode(store);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadStateFileTest,
+    ::testing::Values(BadState{"Empty", [](const fs::path &path) { writeFile(path, {}); }},
+                      BadState{"Truncated",
+                               [](const fs::path &path) {
+                                   quorin::Bytes bytes = validFile();
+                                   bytes.pop_back();
+                                   writeFile(path, bytes);
+                               }},
+                      BadState{"WrongMagic",
+                               [](const fs::path &path) {
+                                   quorin::Bytes bytes = validFile();
+                                   bytes[0] = 'X';
+                                   writeFile(path, bytes);
+                               }},
+                      BadState{"Version4",
+                               [](const fs::path &path) {
+                                   quorin::Bytes bytes = validFile();
+                                   bytes[5] = 4;
+                                   writeFile(path, bytes);
+                               }},
+                      BadState{"ModeNumber6",
+                               [](const fs::path &path) {
+                                   quorin::Bytes bytes = validFile();
+                                   bytes[12 + 2357] = 6;
+                                   writeFile(path, bytes);
+                               }},
+                      BadState{"SlopeMinus7",
+                               [](const fs::path &path) {
+                                   quorin::Bytes bytes = validFile();
+                                   bytes[12 + 121 + 2] = 0xF9;
+                                   writeFile(path, bytes);
+                               }},
+                      BadState{"MixPercent127",
+                               [](const fs::path &path) {
+                                   quorin::Bytes bytes = validFile();
+                                   bytes[14160] = 0x7F;
+                                   writeFile(path, bytes);
+                               }},
+                      BadState{"Directory",
+                               [](const fs::path &path) { fs::create_directory(path); }}),
+    [](const auto &info) { return info.param.name; });
+
+} // namespace
+} // namespace simulated::testing
