@@ -126,7 +126,8 @@ TEST_F(ChannelTest, MessagesAndRepliesArriveThroughTheLoopInOrder)
     std::vector<std::string> replies;
     for (const char *text : {"a", "b", "c"}) {
         engine.messenger().send("echo", Bytes(text, text + 1), [&](std::optional<Bytes> answer) {
-            replies.emplace_back(answer->begin(), answer->end());
+            const Bytes bytes = answer.value_or(Bytes{});
+            replies.emplace_back(bytes.begin(), bytes.end());
         });
     }
     std::optional<Bytes> unanswered = Bytes{1};
