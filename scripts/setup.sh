@@ -8,7 +8,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-connectivity-dev
-    python3 python3-dbusmock dbus-daemon
+    python3 python3-dbusmock dbus-daemon python3-scipy
 )
 
 missing=()

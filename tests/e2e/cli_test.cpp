@@ -108,13 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"other_amplifier",
                     "--simulate --device NOPE --timeout 1 device pull FOLDER/out.tuner", 3,
                     "device NOPE was not found within 1 s"},
-        FailureCase{"no_adapter", "device scan", 3, "Bluetooth is not available"}),
+        FailureCase{"no_adapter", "device scan", 3, "Bluetooth is not available"},
+        FailureCase{"preset_bad_mode",
+                    "preset curve FOLDER/none.tuner --mode x --output 0", 2,
+                    "--mode must be a mode from 0 to 5"},
+        FailureCase{"preset_new_nowhere", "preset new FOLDER/absent/out.tuner", 2,
+                    "absent/out.tuner: cannot create the file"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, HelpOnEveryLevel)
 {
-    for (const char *arguments : {"--help", "device --help", "device scan --help",
-                                  "device pull --help", "device push --help"}) {
+    for (const char *arguments :
+         {"--help", "device --help", "device scan --help", "device pull --help",
+          "device push --help", "preset --help", "preset new --help", "preset dump --help",
+          "preset diff --help", "preset curve --help", "preset slices --help"}) {
         EXPECT_EQ(runCli(arguments, folder).exitCode, 0) << arguments;
     }
 }

@@ -1,13 +1,16 @@
-// norvane-cli: the amplifier from scripts. Device commands talk to an
-// amplifier (or the simulated one) over the same plugin channels as the
-// program; every failure ends with one line on standard error and an exit
-// code: 0 success, 2 usage or file error, 3 link or device failure.
+// norvane-cli: the amplifier and its preset files from scripts. Device
+// commands talk to an amplifier (or the simulated one) over the same plugin
+// channels as the program; preset commands work on files offline. Every
+// failure ends with one line on standard error and an exit code: 0 success,
+// 1 files differ (preset diff), 2 usage or file error, 3 link or device
+// failure.
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/qt/qt_event_loop.h"
 #include "plugins/bluetoothle_plugin/backend_factory.h"
 #include "tools/norvane-cli/device_session.h"
+#include "tools/norvane-cli/preset_commands.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,6 +33,12 @@ Commands:
   device scan [--timeout S]   list the amplifiers in reach: id, name, rssi
   device pull FILE            read the amplifier's parameters into a preset file
   device push FILE            send a preset file to the amplifier
+  preset new FILE             write the factory defaults as a preset file
+  preset dump FILE            print a preset file's parameters as JSON
+  preset diff A B             list the fields in which two preset files differ
+  preset curve FILE --mode M --output C
+                              the equalizer curve of a stored mode and output
+  preset slices FILE          the eight import frames of a preset file, in hex
 
 Global options:
   --simulate[=OPTIONS]   use the simulated amplifier instead of Bluetooth;
@@ -44,8 +53,61 @@ Global options:
   --verbose              print the protocol's diagnostic lines
   -h, --help             show help (also after a command)
 
-Exit codes: 0 success, 2 usage error or unreadable/invalid file,
-3 link or device failure (no adapter, not found, wrong password, time-out).
+Exit codes: 0 success, 1 the files differ (preset diff), 2 usage error or
+unreadable/invalid file, 3 link or device failure (no adapter, not found,
+wrong password, time-out).
+)";
+
+constexpr const char *presetHelp = R"(Usage: norvane-cli preset new|dump|diff|curve|slices ...
+
+  preset new FILE             write the factory-default parameters as a preset
+                              file, with mode 1 marked as stored
+  preset dump FILE            print the file's parameters as JSON, in the
+                              units of the parameter store
+  preset diff A B             one line per differing field: JSON path, value
+                              in A, value in B; exit 0 when equal, 1 otherwise
+  preset curve FILE --mode M --output C
+                              1024 lines frequency_hz,gain_db: the equalizer
+                              curve of stored mode M (0-5), output C (0-11)
+  preset slices FILE          the eight import frames (slices 0-7) the program
+                              would send for the file, one per line, in hex
+
+A missing, unreadable, truncated or malformed file, or an option out of
+range, prints one line naming the file or option and the reason and exits 2.
+)";
+
+constexpr const char *presetNewHelp = R"(Usage: norvane-cli preset new FILE
+
+Writes the factory-default parameters as a preset file, with the mode mask 1
+(mode 1 holds the defaults). FILE is replaced only when it was written whole.
+)";
+
+constexpr const char *presetDumpHelp = R"(Usage: norvane-cli preset dump FILE
+
+Prints the file's parameters as one line of JSON: volumes and gains in
+hundredths of a dB, frequencies in Hz, Q times 10, delays in 0.02 ms, mix
+cells in percent with one phase flag per input.
+)";
+
+constexpr const char *presetDiffHelp = R"(Usage: norvane-cli preset diff A B
+
+Prints one line per field whose value differs between the preset files A
+and B: the field's JSON path (as in preset dump), its value in A and in B.
+Exit 0 when the files are equal, 1 when they differ, 2 on a file error.
+)";
+
+constexpr const char *presetCurveHelp = R"(Usage: norvane-cli preset curve FILE --mode M --output C
+
+Prints the equalizer curve the equalizer page draws for stored mode M (0-5)
+and output C (0-11, FL FR RL RR CL CR SWL SWR 5L 5R 6L 6R): 1024 lines
+frequency_hz,gain_db from 20 Hz to 20 kHz.
+)";
+
+constexpr const char *presetSlicesHelp = R"(Usage: norvane-cli preset slices FILE
+
+Prints the eight import frames (slices 0-5: the modes, 6 and 7: the global
+settings) that the program sends for the file, one per line, in lowercase
+hexadecimal.
 )";
 
 constexpr const char *deviceHelp = R"(Usage: norvane-cli [global options] device scan|pull|push ...
@@ -125,7 +187,9 @@ int main(int argc, char **argv)
     const QCommandLineOption device("device", "device", "ID");
     const QCommandLineOption timeout("timeout", "timeout", "S");
     const QCommandLineOption verbose("verbose", "verbose");
-    parser.addOptions({help, password, device, timeout, verbose});
+    const QCommandLineOption mode("mode", "mode", "M");
+    const QCommandLineOption output("output", "output", "C");
+    parser.addOptions({help, password, device, timeout, verbose, mode, output});
     if (!parser.parse(QStringList(arguments.rest.begin(), arguments.rest.end())))
         return usage(parser.errorText().toStdString());
 
@@ -133,6 +197,16 @@ int main(int argc, char **argv)
     const auto word = [&words](int index) {
         return index < words.size() ? words[index].toStdString() : std::string();
     };
+    if (parser.isSet(help) && word(0) == "preset") {
+        const std::string command = word(1);
+        std::cout << (command == "new"      ? presetNewHelp
+                      : command == "dump"   ? presetDumpHelp
+                      : command == "diff"   ? presetDiffHelp
+                      : command == "curve"  ? presetCurveHelp
+                      : command == "slices" ? presetSlicesHelp
+                                            : presetHelp);
+        return exitSuccess;
+    }
     if (parser.isSet(help)) {
         if (word(0) != "device")
             std::cout << globalHelp;
@@ -148,6 +222,39 @@ int main(int argc, char **argv)
     }
     if (words.isEmpty())
         return usage("a command is missing");
+    if (word(0) == "preset") {
+        engine::setLogSink([](std::string_view) {});
+        const std::string command = word(1);
+        const int files = command == "diff" ? 2 : 1;
+        const bool known = command == "new" || command == "dump" || command == "diff" ||
+                           command == "curve" || command == "slices";
+        if (!known) {
+            return usage(command.empty() ? "preset: a command is missing (new, dump, diff, curve, "
+                                           "slices)"
+                                         : "preset: unknown command '" + command + "'");
+        }
+        if (words.size() != 2 + files) {
+            return usage("preset " + command + " needs " +
+                         (files == 2 ? std::string("two files") : std::string("exactly one FILE")));
+        }
+        const auto number = [&parser](const QCommandLineOption &option) -> std::optional<long> {
+            if (!parser.isSet(option))
+                return std::nullopt;
+            bool ok = false;
+            const long value = parser.value(option).toLong(&ok);
+            return ok ? std::optional<long>(value) : std::optional<long>(-1);
+        };
+        if (command == "new")
+            return norvane_cli::presetNew(word(2), std::cerr);
+        if (command == "dump")
+            return norvane_cli::presetDump(word(2), std::cout, std::cerr);
+        if (command == "diff")
+            return norvane_cli::presetDiff(word(2), word(3), std::cout, std::cerr);
+        if (command == "curve")
+            return norvane_cli::presetCurve(word(2), number(mode), number(output), std::cout,
+                                            std::cerr);
+        return norvane_cli::presetSlices(word(2), std::cout, std::cerr);
+    }
     if (word(0) != "device")
         return usage("unknown command '" + word(0) + "'");
     const std::string command = word(1);

@@ -1,0 +1,72 @@
+// The equalizer response model at the speeds a mouse drag needs: one band
+// change with the curve update, one crossover change of order 4, and the
+// full recomputation of a fully populated output.
+
+#include "engine/log.h"
+#include "quorin/data_center.h"
+#include "quorin/equalizer_response.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using quorin::DataCenter;
+using quorin::EqualizerResponse;
+
+// Every band active with its own gain and Q, both crossover filters at
+// 24 dB/oct.
+void populateOutput(int channel)
+{
+    auto &store = DataCenter::instance();
+    store.currentEqualizerChannel = channel;
+    auto &bands = store.activeMode.equalizers[channel];
+    for (int band = 0; band < quorin::bandCount; ++band) {
+        bands[band].active = 1;
+        bands[band].gain = (band % 7 - 3) * 250;
+        bands[band].qValue = 5 + band * 3;
+    }
+    store.activeMode.crossOvers[channel] = {60, -24, 12000, -24};
+}
+
+void bandChange(benchmark::State &state)
+{
+    populateOutput(2);
+    auto &response = EqualizerResponse::instance();
+    response.initFilters();
+    int step = 0;
+    for (auto _ : state) {
+        // changePeekFilter recomputes the curve as well.
+        response.changePeekFilter(7, 800 + (step++ % 400), -3.5, 1.4);
+        benchmark::DoNotOptimize(response.freqGainPairs.data());
+    }
+}
+
+void crossoverChange(benchmark::State &state)
+{
+    populateOutput(2);
+    auto &response = EqualizerResponse::instance();
+    response.initFilters();
+    int step = 0;
+    for (auto _ : state) {
+        response.changePassFilter("high", 4, 40 + (step++ % 200));
+        benchmark::DoNotOptimize(response.freqGainPairs.data());
+    }
+}
+
+void initFilters(benchmark::State &state)
+{
+    populateOutput(2);
+    auto &response = EqualizerResponse::instance();
+    for (auto _ : state) {
+        response.initFilters();
+        benchmark::DoNotOptimize(response.freqGainPairs.data());
+    }
+}
+
+BENCHMARK(bandChange)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(crossoverChange)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(initFilters)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "quorin/filters.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorin {
+
+// A band marker as the curve view last drew it, for its hit tests.
+struct ControlPoint {
+    int band = -1;
+    double x = 0; // pixels
+    double y = 0;
+};
+
+// The magnitude response of the output shown on the equalizer page: its 36
+// peaking bands cascaded with its crossover high-pass and low-pass, on 1024
+// points from 20 Hz to 20 kHz. It mirrors the store for display only.
+class EqualizerResponse {
+public:
+    static constexpr int bandFilters = 36;
+    static constexpr int highPassIndex = 36;
+    static constexpr int lowPassIndex = 37;
+    static constexpr int filterCount = 38;
+
+    static EqualizerResponse &instance();
+    EqualizerResponse();
+
+    // Recomputes the peaking section of band `index` (0..35) and the curve.
+    void changePeekFilter(int index, std::int64_t frequency, double gain, double q);
+    // "high" selects the high-pass; any other kind the low-pass. An order
+    // of 0 or less makes that filter flat.
+    void changePassFilter(std::string_view kind, int order, std::int64_t frequency);
+    // All 38 filters from the store for DataCenter::currentEqualizerChannel.
+    void initFilters();
+    // The curve from the filters.
+    void updateResponse();
+
+    // Angular frequencies in radians per sample at 176400 Hz (real parts).
+    const filters::ComplexArray W;
+    // The same grid in Hz, 20 .. 20000.
+    const filters::ComplexArray FREQS;
+    // The response of each filter at every grid point: bands 0..35, then the
+    // high-pass and the low-pass. The crossover filters are evaluated from
+    // their zeros and poles: their multiplied-out polynomials lose up to
+    // 0.02 dB to rounding for a steep filter at a low corner frequency.
+    std::vector<filters::ComplexArray> filters;
+    // The drawn curve: [frequency in Hz, gain in dB]. The vector keeps its
+    // size; only its entries change.
+    std::vector<std::pair<double, double>> freqGainPairs;
+    std::vector<ControlPoint> controlPoints;
+
+private:
+    void _setFilter(int index, const filters::TransferFunction &design);
+    void _setFilter(int index, const filters::Zpk &design);
+    void _setBiquad(filters::ComplexArray &out, const filters::TransferFunction &design);
+    void _updateLeaf(int index);
+    void _writeLeaf(int index);
+    void _rebuildTree();
+    void _writeCurve();
+
+    // e^(-jw)^k for k = 0..4 at every grid point, built by repeated
+    // multiplication as the polynomial evaluation does.
+    std::array<filters::ComplexArray, 5> _powers;
+    // The real and imaginary parts of powers 1 and 2 in separate arrays, so
+    // that the biquad loop runs on whole vectors of doubles.
+    std::array<std::vector<double>, 3> _powerReal;
+    std::array<std::vector<double>, 3> _powerImag;
+    // A product tree of squared magnitudes: node n holds the product of its
+    // two children, leaves 64..101 are the filters (the rest stay 1), so one
+    // changed filter costs six array products instead of thirty-seven.
+    static constexpr int _leaves = 64;
+    static constexpr bool _hasFilterBelow(int node)
+    {
+        while (node < _leaves)
+            node *= 2; // its leftmost leaf
+        return node - _leaves < filterCount;
+    }
+    std::vector<double> _tree;
+    bool _treeValid = false;
+    // Scratch space of the zero-pole evaluation.
+    std::vector<double> _numeratorReal;
+    std::vector<double> _numeratorImag;
+    std::vector<double> _denominatorReal;
+    std::vector<double> _denominatorImag;
+};
+
+} // namespace quorin

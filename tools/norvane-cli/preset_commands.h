@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace norvane_cli {
+
+// The offline preset commands. Each returns the exit code (0 success,
+// 2 file or option error; diff: 1 when the files differ) and writes its
+// result to `out` and one line naming the file or option and the reason to
+// `err`.
+
+// The factory-default store with mode 1 marked as stored.
+int presetNew(const std::filesystem::path &file, std::ostream &err);
+// The file's parameters as JSON in store units.
+int presetDump(const std::filesystem::path &file, std::ostream &out, std::ostream &err);
+// One line per differing field: path, value in a, value in b.
+int presetDiff(const std::filesystem::path &a, const std::filesystem::path &b, std::ostream &out,
+               std::ostream &err);
+// 1024 lines "frequency_hz,gain_db": the equalizer curve of stored mode
+// `mode` (0..5), output `output` (0..11).
+int presetCurve(const std::filesystem::path &file, std::optional<long> mode,
+                std::optional<long> output, std::ostream &out, std::ostream &err);
+// The eight import frames (slices 0..7) of the file, lowercase hex.
+int presetSlices(const std::filesystem::path &file, std::ostream &out, std::ostream &err);
+
+} // namespace norvane_cli
