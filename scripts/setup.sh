@@ -7,7 +7,9 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     clang libclang-rt-14-dev clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-connectivity-dev
+    qt6-base-dev qt6-connectivity-dev fonts-wqy-microhei
+    xvfb xauth imagemagick
+    g++-mingw-w64-x86-64-posix wine wine64
     python3 python3-dbusmock dbus-daemon python3-scipy
 )
 

@@ -1,0 +1,63 @@
+#include "quorin/controls/click_button.h"
+
+#include "quorin/controls/control_style.h"
+#include "quorin/controls/images.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace quorin {
+
+ClickButton::ClickButton(const QString &text, std::function<void()> action, QWidget *parent)
+    : QAbstractButton(parent)
+    , _action(std::move(action))
+{
+    setText(text);
+    setFont(style::font(13));
+    setFixedHeight(32);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &ClickButton::clicked, this, &ClickButton::_tap);
+}
+
+void ClickButton::setAction(std::function<void()> action)
+{
+    _action = std::move(action);
+}
+
+QSize ClickButton::sizeHint() const
+{
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+    return {std::max(64, textWidth + 32), 32};
+}
+
+void ClickButton::paint(QPainter &painter, QSizeF size, const QString &text)
+{
+    images::paintStretched(painter, QRectF(QPointF(0, 0), size), images::button);
+    painter.save();
+    painter.setFont(style::font(13));
+    painter.setPen(style::text);
+    painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, text);
+    painter.restore();
+}
+
+void ClickButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, size(), text());
+    if (isDown() && _action) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 28));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+}
+
+void ClickButton::_tap()
+{
+    // Copied: the action may replace itself (a dialog rebuilding its buttons).
+    if (const auto action = _action)
+        action();
+}
+
+} // namespace quorin

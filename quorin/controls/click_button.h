@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <functional>
+
+// A command button: white text (13 px) centred on the stretched picture of a button, 32 high.
+namespace quorin {
+
+class ClickButton : public QAbstractButton {
+public:
+    // Without an action the button looks the same and ignores taps.
+    explicit ClickButton(const QString &text, std::function<void()> action = {},
+                         QWidget *parent = nullptr);
+
+    void setAction(std::function<void()> action);
+    bool hasAction() const { return static_cast<bool>(_action); }
+
+    QSize sizeHint() const override;
+
+    // The face of the button over an area of the given size.
+    static void paint(QPainter &painter, QSizeF size, const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _tap();
+
+    std::function<void()> _action;
+};
+
+} // namespace quorin

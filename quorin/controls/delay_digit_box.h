@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace quorin::detail {
+class DigitField;
+class FieldFrame;
+class StepButton;
+} // namespace quorin::detail
+
+// The delay box of the delay/phase page: minus, the delay in milliseconds over the distance
+// sound travels in that time (read-only, centimetres), plus.
+namespace quorin::delay {
+
+class TuningDigitBox : public QWidget {
+public:
+    // Milliseconds: min, max, value, step (0, 20, value, 0.02 on the page); digits: decimals of
+    // the millisecond field. onChanged receives a value clamped to min..max and rounded to the
+    // step; it is called on every commit, also when the value stays the same.
+    TuningDigitBox(double min, double max, double value, double step, int digits,
+                   std::function<void(double)> onChanged, QWidget *parent = nullptr);
+    ~TuningDigitBox() override;
+
+    // Shows a value read from the store in both fields, replacing typed text; never reports.
+    void setValue(double value);
+    double value() const { return _value; }
+
+    QSize sizeHint() const override;
+
+    static constexpr double centimetresPerMillisecond = 34;
+
+private:
+    bool _acceptTyped(const QString &text) const;
+    void _setValue(double x);
+    void _arrow(int direction);
+
+    double _min;
+    double _max;
+    double _value;
+    double _step;
+    int _digits;
+    std::function<void(double)> _onChanged;
+    detail::StepButton *_minus = nullptr;
+    detail::StepButton *_plus = nullptr;
+    detail::FieldFrame *_millisecondsFrame = nullptr;
+    detail::DigitField *_milliseconds = nullptr;
+    detail::FieldFrame *_centimetresFrame = nullptr;
+    detail::DigitField *_centimetres = nullptr;
+};
+
+} // namespace quorin::delay

@@ -1,0 +1,216 @@
+#include "quorin/controls/digit_field.h"
+
+#include "quorin/controls/control_style.h"
+#include "quorin/controls/stepping.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <utility>
+
+namespace quorin::detail {
+
+FilterValidator::FilterValidator(std::function<QString(const QString &)> clean, Cleaning cleaning,
+                                 std::function<bool(const QString &)> accept, QObject *parent)
+    : QValidator(parent)
+    , _clean(std::move(clean))
+    , _cleaning(cleaning)
+    , _accept(std::move(accept))
+{}
+
+bool FilterValidator::takeCut() const
+{
+    return std::exchange(_cut, false);
+}
+
+void FilterValidator::allowWritten(const QString &text)
+{
+    _written = text;
+    _hasWritten = true;
+}
+
+QValidator::State FilterValidator::validate(QString &input, int &position) const
+{
+    if (_hasWritten && input == _written)
+        return Acceptable;
+    _hasWritten = false;
+    const QString cleaned = _clean(input);
+    if (!_accept(cleaned))
+        return Invalid;
+    if (cleaned != input) {
+        position = static_cast<int>(_clean(input.left(position)).size());
+        input = cleaned;
+        _cut = _cleaning == Cleaning::CutTail;
+    }
+    return Acceptable;
+}
+
+DigitField::DigitField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setFrame(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void DigitField::setHandlers(FieldHandlers handlers)
+{
+    _handlers = std::move(handlers);
+}
+
+void DigitField::setFilter(FilterValidator *filter)
+{
+    _filter = filter;
+    setValidator(filter);
+}
+
+void DigitField::write(const QString &text)
+{
+    _cutOff = false;
+    if (_filter != nullptr)
+        _filter->allowWritten(text);
+    setText(text);
+    setCursorPosition(static_cast<int>(text.size()));
+}
+
+void DigitField::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        event->accept();
+        if (_handlers.arrow)
+            _handlers.arrow(event->key() == Qt::Key_Up ? 1 : -1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        if (_handlers.enter)
+            _handlers.enter();
+        return;
+    default:
+        break;
+    }
+    const bool typing = !event->text().isEmpty() && event->text().at(0).isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typing && _cutOff && !hasSelectedText() && cursorPosition() == text().size()) {
+        event->accept();
+        return;
+    }
+    if (_filter != nullptr)
+        _filter->takeCut();
+    QLineEdit::keyPressEvent(event);
+    // Any other key (Backspace, the caret keys) opens the entry again.
+    _cutOff = typing && _filter != nullptr && _filter->takeCut();
+}
+
+void DigitField::mousePressEvent(QMouseEvent *event)
+{
+    _cutOff = false;
+    QLineEdit::mousePressEvent(event);
+}
+
+void DigitField::wheelEvent(QWheelEvent *event)
+{
+    // Sent straight to the field (not only passed up from it), the wheel still steps.
+    if (auto *frame = dynamic_cast<FieldFrame *>(parentWidget()))
+        frame->wheelEvent(event);
+    else
+        event->ignore();
+}
+
+void DigitField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (parentWidget() != nullptr)
+        parentWidget()->update();
+}
+
+void DigitField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (parentWidget() != nullptr)
+        parentWidget()->update();
+    // A context menu or another window taking over leaves the edit open; only the user moving
+    // on (click, Tab, Enter) commits it.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (_handlers.focusLost)
+        _handlers.focusLost();
+}
+
+FieldFrame::FieldFrame(QColor background, QColor border, QWidget *parent)
+    : QFrame(parent)
+    , _background(background)
+    , _border(border)
+{}
+
+void FieldFrame::setWheelHandler(std::function<void(bool up)> handler)
+{
+    _wheel = std::move(handler);
+}
+
+void FieldFrame::wheelEvent(QWheelEvent *event)
+{
+    if (!_wheel || !isEnabled()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (const auto up = wheelStepsUp(*event))
+        _wheel(*up);
+}
+
+void FieldFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QWidget *focused = QApplication::focusWidget();
+    const bool editing = focused != nullptr && isAncestorOf(focused);
+    const QColor border = editing && _border.alpha() != 0 ? style::accent : _border;
+    painter.setPen(border.alpha() != 0 ? QPen(border, 1) : QPen(Qt::NoPen));
+    painter.setBrush(_background);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+}
+
+StepButton::StepButton(Sign sign, int side, bool circled, QColor color, QWidget *parent)
+    : QAbstractButton(parent)
+    , _sign(sign)
+    , _side(side)
+    , _circled(circled)
+    , _color(color)
+{
+    setFixedSize(side, side);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(sign == Sign::Plus ? QStringLiteral("+") : QStringLiteral("-"));
+}
+
+QSize StepButton::sizeHint() const
+{
+    return {_side, _side};
+}
+
+void StepButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor color = _color;
+    if (!isEnabled())
+        color = style::stepButtonDisabled;
+    else if (isDown())
+        color = style::accent;
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal pen = std::max<qreal>(1.5, _side / 15.0);
+    painter.setPen(QPen(color, pen, Qt::SolidLine, Qt::RoundCap));
+    if (_circled)
+        painter.drawEllipse(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
+    const qreal arm = box.width() * (_circled ? 0.25 : 0.3);
+    const QPointF centre = box.center();
+    painter.drawLine(centre - QPointF(arm, 0), centre + QPointF(arm, 0));
+    if (_sign == Sign::Plus)
+        painter.drawLine(centre - QPointF(0, arm), centre + QPointF(0, arm));
+}
+
+} // namespace quorin::detail

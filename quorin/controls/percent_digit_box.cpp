@@ -1,0 +1,149 @@
+#include "quorin/controls/percent_digit_box.h"
+
+#include "quorin/controls/control_style.h"
+#include "quorin/controls/digit_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <algorithm>
+#include <optional>
+
+namespace quorin::percent {
+
+namespace {
+
+constexpr int maximum = 100;
+
+QString digitsOnly(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    }
+    return digits;
+}
+
+// The percentage the field stands for: empty is 0; nothing when it is outside 0..100, which
+// only a value written from outside can be.
+std::optional<int> typedValue(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+bool withinPercent(const QString &digits)
+{
+    if (digits.isEmpty())
+        return true;
+    bool ok = false;
+    const qlonglong value = digits.toLongLong(&ok);
+    return ok && value <= maximum;
+}
+
+} // namespace
+
+TuningDigitBox::TuningDigitBox(int value, std::function<void(int)> onChanged, bool enabled,
+                               QWidget *parent)
+    : QWidget(parent)
+    , _onChanged(std::move(onChanged))
+{
+    using detail::StepButton;
+    _minus = new StepButton(StepButton::Sign::Minus, 15, false, style::text, this);
+    _plus = new StepButton(StepButton::Sign::Plus, 15, false, style::text, this);
+
+    _box = new detail::FieldFrame(Qt::black, Qt::transparent, this);
+    _box->setFixedSize(38, 18);
+    _field = new detail::DigitField(_box);
+    _field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _field->setFont(style::font(12));
+    _field->setTextMargins(0, 0, 0, 0);
+    _field->setFilter(new detail::FilterValidator(
+        digitsOnly, detail::FilterValidator::Cleaning::Remove, withinPercent, _field));
+    _percent = new QLabel(QStringLiteral("%"), _box);
+    _percent->setFont(style::font(11));
+    style::setTextColors(_field, style::text, style::disabledText);
+    style::setTextColors(_percent, style::text, style::disabledText);
+    style::setBackground(_field, Qt::transparent);
+
+    auto *boxLayout = new QHBoxLayout(_box);
+    boxLayout->setContentsMargins(0, 0, 2, 0);
+    boxLayout->setSpacing(1);
+    boxLayout->addWidget(_field, 1);
+    boxLayout->addWidget(_percent);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_minus, 0, Qt::AlignVCenter);
+    layout->addWidget(_box, 0, Qt::AlignVCenter);
+    layout->addWidget(_plus, 0, Qt::AlignVCenter);
+    setFixedSize(68, 18);
+
+    connect(_minus, &StepButton::clicked, this, [this] {
+        if (_value - 1 >= 0)
+            _report(_value - 1);
+    });
+    connect(_plus, &StepButton::clicked, this, [this] {
+        if (_value + 1 <= maximum)
+            _report(_value + 1);
+    });
+    _box->setWheelHandler(
+        [this](bool up) { _report(std::clamp(_value + (up ? 1 : -1), 0, maximum)); });
+    _field->setHandlers({
+        .arrow = [this](int direction) { _arrow(direction); },
+        .enter =
+            [this] {
+                QPointer<TuningDigitBox> self(this);
+                _reportTyped();
+                // Enter ends the edit; losing the focus reports once more.
+                if (self)
+                    _field->clearFocus();
+            },
+        .focusLost = [this] { _reportTyped(); },
+    });
+
+    setValue(value);
+    setEnabled(enabled);
+}
+
+TuningDigitBox::~TuningDigitBox()
+{
+    // The field may still lose its focus while Qt takes the widget apart.
+    _field->setHandlers({});
+}
+
+void TuningDigitBox::setValue(int value)
+{
+    _value = value;
+    _field->write(QString::number(value));
+}
+
+void TuningDigitBox::_report(int value)
+{
+    if (_onChanged)
+        _onChanged(value);
+}
+
+void TuningDigitBox::_arrow(int direction)
+{
+    const int next = _value + direction;
+    if (next >= 0 && next <= maximum)
+        _report(next);
+}
+
+void TuningDigitBox::_reportTyped()
+{
+    if (const auto typed = typedValue(_field->text()))
+        _report(*typed);
+    else
+        _field->write(QString::number(_value));
+}
+
+} // namespace quorin::percent

@@ -1,0 +1,67 @@
+#include "quorin/controls/rounded_check_button.h"
+
+#include "quorin/controls/control_style.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace quorin {
+
+RoundedCheckButton::RoundedCheckButton(bool value, double size, std::function<void(bool)> onChanged,
+                                       QWidget *parent)
+    : QAbstractButton(parent)
+    , _value(value)
+    , _size(std::max(1, static_cast<int>(std::lround(size))))
+    , _onChanged(std::move(onChanged))
+{
+    setFixedSize(_size, _size);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(value ? QStringLiteral("开") : QStringLiteral("关"));
+    connect(this, &RoundedCheckButton::clicked, this, &RoundedCheckButton::_onPressed);
+}
+
+void RoundedCheckButton::setValue(bool value)
+{
+    _value = value;
+    setAccessibleName(value ? QStringLiteral("开") : QStringLiteral("关"));
+    update();
+}
+
+QSize RoundedCheckButton::sizeHint() const
+{
+    return {_size, _size};
+}
+
+void RoundedCheckButton::paint(QPainter &painter, QSizeF size, bool value, bool down)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal diameter = std::min(size.width(), size.height());
+    const qreal lift = down ? 1 : 3;
+    const QRectF face(1, 0, diameter - 2 - lift, diameter - 2 - lift);
+    // The shadow under the face makes it look raised; pressed, it sits lower.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 110));
+    painter.drawEllipse(face.translated(lift, lift));
+    painter.setBrush(value ? onColor : offColor);
+    painter.drawEllipse(face);
+    painter.setFont(style::font(20));
+    painter.setPen(Qt::black);
+    painter.drawText(face, Qt::AlignCenter, value ? QStringLiteral("开") : QStringLiteral("关"));
+    painter.restore();
+}
+
+void RoundedCheckButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, size(), _value, isDown());
+}
+
+void RoundedCheckButton::_onPressed()
+{
+    if (_onChanged)
+        _onChanged(!_value);
+}
+
+} // namespace quorin

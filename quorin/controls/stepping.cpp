@@ -1,0 +1,63 @@
+#include "quorin/controls/stepping.h"
+
+#include <QWheelEvent>
+#include <cmath>
+
+namespace quorin {
+
+double snapToStep(double x, double step)
+{
+    if (!(step > 0))
+        return x;
+    const double inverse = 1.0 / step;
+    const double wholeInverse = std::round(inverse);
+    double snapped = 0;
+    // Multiplying by an exact inverse keeps halves such as 0.03 / 0.02 at 1.5, which a
+    // division would turn into 1.4999999999999998.
+    if (wholeInverse >= 1 && std::abs(inverse - wholeInverse) < 1e-9 * wholeInverse)
+        snapped = std::round(x * wholeInverse) / wholeInverse;
+    else
+        snapped = std::round(x / step) * step;
+    return snapped == 0 ? 0.0 : snapped; // no -0 (-0.1 on a grid of 0.25)
+}
+
+bool notAbove(double a, double upper, double step)
+{
+    return a <= upper + std::abs(step) * 1e-6;
+}
+
+bool notBelow(double a, double lower, double step)
+{
+    return a >= lower - std::abs(step) * 1e-6;
+}
+
+QString formatFixed(double value, int digits)
+{
+    QString text = QString::number(value, 'f', std::max(digits, 0));
+    if (text.startsWith(u'-') && text.mid(1).toDouble() == 0.0)
+        text.remove(0, 1);
+    return text;
+}
+
+std::optional<double> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool wheelStepsUp(double verticalDegrees)
+{
+    return std::round(verticalDegrees) > 0;
+}
+
+std::optional<bool> wheelStepsUp(const QWheelEvent &event)
+{
+    if (event.phase() == Qt::ScrollBegin || event.phase() == Qt::ScrollEnd)
+        return std::nullopt;
+    return wheelStepsUp(event.angleDelta().y() / 8.0);
+}
+
+} // namespace quorin

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWheelEvent;
+
+namespace quorin {
+
+// Rounds x to the nearest multiple of step, halves away from zero. Steps whose inverse is a
+// whole number (0.25, 0.02, 1) give the double nearest to the decimal result, so 0.06 and not
+// 0.060000000000000005.
+double snapToStep(double x, double step);
+
+// Whether a stepped value a stays within an upper bound (or above a lower bound), allowing for
+// the rounding error of adding a decimal step such as 0.02 to a double.
+bool notAbove(double a, double upper, double step);
+bool notBelow(double a, double lower, double step);
+
+// The value with the given number of decimals; never "-0.00".
+QString formatFixed(double value, int digits);
+
+// The number a text stands for; nothing when it is no finite number ("-", ".", "1.2.3").
+std::optional<double> parseNumber(const QString &text);
+
+// The wheel rule of the digit boxes, on a vertical delta in degrees of wheel rotation (a notch
+// is 15, positive when the wheel turns away from the user): the delta is rounded to the nearest
+// integer, halves away from zero; a positive result steps up, zero or a negative one steps down.
+bool wheelStepsUp(double verticalDegrees);
+
+// The rule applied to an event: nothing when the event carries no scrolling of the pointer
+// (the begin and end markers of a touchpad gesture).
+std::optional<bool> wheelStepsUp(const QWheelEvent &event);
+
+} // namespace quorin

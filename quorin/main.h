@@ -1,0 +1,90 @@
+#pragma once
+
+#include "quorin/ui/modal_dialog.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QStackedWidget;
+
+namespace quorin {
+
+class NotifierWatch;
+class ToastOverlay;
+
+// Where the import and export flows get their file names from; the tests
+// replace the native file dialogs with their own answers.
+struct FilePicker {
+    // An existing "*.tuner" file to import, or nullopt when cancelled.
+    std::function<std::optional<QString>(QWidget *parent)> openPreset;
+    // A file name to export to, or nullopt when cancelled.
+    std::function<std::optional<QString>(QWidget *parent)> savePreset;
+
+    static FilePicker nativeDialogs();
+};
+
+// The home page: title bar with the connection state and the connect
+// button, toolbar with import, export, tab buttons, mode selector and
+// "写入DSP", and the five tuning pages.
+class MyHomePage : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QStringList tabLabels{"输入/输出", "低音管理", "EQ分频", "延时/相位", "关于"};
+
+    explicit MyHomePage(QWidget *parent = nullptr);
+    ~MyHomePage() override;
+
+    int currentTab() const;
+    void setFilePicker(FilePicker picker) { _files = std::move(picker); }
+
+    // The toolbar's actions, as its buttons run them.
+    void connectAction();
+    void importPreset();
+    void exportPreset();
+    void saveDsp();
+
+    QComboBox *modeSelector() const { return _modes; }
+    QWidget *page(int index) const;
+
+private:
+    void _changeTab(int index);
+    void _buildTitleBar(QHBoxLayout *bar);
+    void _rebuildConnection();
+    void _rebuildToolbar();
+    void _rebuildModes();
+    void _handleInitStarted(int value);
+
+    QStackedWidget *_tabController = nullptr;
+    QHBoxLayout *_connectionGroup = nullptr;
+    QHBoxLayout *_tabButtons = nullptr;
+    QComboBox *_modes = nullptr;
+    QLabel *_statusIcon = nullptr;
+    NotifierWatch *_connectionWatch = nullptr;
+    NotifierWatch *_toolbarWatch = nullptr;
+    NotifierWatch *_modeWatch = nullptr;
+    FilePicker _files = FilePicker::nativeDialogs();
+};
+
+// The root view of the module: the home page under the toast overlay.
+class QuorinApp : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit QuorinApp(QWidget *parent = nullptr);
+
+    MyHomePage *homePage() const { return _home; }
+    ToastOverlay *toasts() const { return _toasts; }
+
+private:
+    MyHomePage *_home = nullptr;
+    ToastOverlay *_toasts = nullptr;
+};
+
+} // namespace quorin

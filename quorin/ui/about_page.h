@@ -1,0 +1,61 @@
+#pragma once
+
+#include "quorin/ui/modal_dialog.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace quorin {
+
+class NotifierWatch;
+
+// The fifth tab: the software version, the amplifier's model, firmware and
+// activation date, its factory reset and the change of its connection
+// password (both only once the connection is ready), and a language choice.
+class AboutPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AboutPage(QWidget *parent = nullptr);
+
+    // The texts of the four information lines, top to bottom.
+    QStringList lines() const;
+
+private:
+    void _rebuild();
+    void _factoryReset();
+    void _changeLanguage(const QString &code = "CN");
+
+    QWidget *_column = nullptr;
+    NotifierWatch *_watch = nullptr;
+};
+
+// Sets a new connection password: two fields that must agree.
+class ChangePasswordDialog : public ModalDialog {
+    Q_OBJECT
+
+public:
+    explicit ChangePasswordDialog(QWidget *window);
+
+    QLineEdit *newPassword() const { return _new; }
+    QLineEdit *confirmation() const { return _confirmation; }
+    void confirm();
+
+private:
+    QLineEdit *_new = nullptr;
+    QLineEdit *_confirmation = nullptr;
+};
+
+// A small dialog with a text and buttons on the right; closes with the index
+// of the button tapped.
+class MessageDialog : public ModalDialog {
+    Q_OBJECT
+
+public:
+    MessageDialog(QWidget *window, const QString &text, const QStringList &buttons,
+                  QSize size = QSize(300, 100));
+};
+
+} // namespace quorin

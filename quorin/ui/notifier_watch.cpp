@@ -1,0 +1,44 @@
+#include "quorin/ui/notifier_watch.h"
+
+#include <QMetaObject>
+
+namespace quorin {
+
+NotifierWatch::NotifierWatch(QObject *owner, std::function<void()> rebuild)
+    : QObject(owner)
+    , _rebuild(std::move(rebuild))
+{}
+
+NotifierWatch::~NotifierWatch()
+{
+    for (auto &[notifier, id] : _listeners)
+        notifier->removeListener(id);
+}
+
+NotifierWatch &NotifierWatch::watch(ChangeNotifier &notifier)
+{
+    _listeners.emplace_back(&notifier, notifier.addListener([this] { _schedule(); }));
+    return *this;
+}
+
+void NotifierWatch::rebuildNow()
+{
+    _scheduled = false;
+    _rebuild();
+}
+
+void NotifierWatch::_schedule()
+{
+    if (_scheduled)
+        return;
+    _scheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_scheduled)
+                rebuildNow();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace quorin

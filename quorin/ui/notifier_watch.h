@@ -1,0 +1,36 @@
+#pragma once
+
+#include "quorin/models/change_notifier.h"
+
+#include <QObject>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace quorin {
+
+// Rebuilds a view when any notifier it watches notifies: at most once per
+// turn of the event loop however often they notify, and never inside the
+// notifying call (so a refresh never feeds back into a setter). The
+// listeners go with the watcher, which goes with the view that owns it.
+class NotifierWatch : public QObject {
+    Q_OBJECT
+
+public:
+    NotifierWatch(QObject *owner, std::function<void()> rebuild);
+    ~NotifierWatch() override;
+
+    NotifierWatch &watch(ChangeNotifier &notifier);
+    // Runs the rebuild now, and cancels a scheduled one.
+    void rebuildNow();
+
+private:
+    void _schedule();
+
+    std::function<void()> _rebuild;
+    std::vector<std::pair<ChangeNotifier *, ChangeNotifier::ListenerId>> _listeners;
+    bool _scheduled = false;
+};
+
+} // namespace quorin

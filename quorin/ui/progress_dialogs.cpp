@@ -1,0 +1,144 @@
+#include "quorin/ui/progress_dialogs.h"
+
+#include "broadcast_receiver/broadcast_receiver.h"
+#include "engine/log.h"
+#include "quorin/data_center.h"
+#include "quorin/message2/import_message.h"
+#include "quorin/models/device.h"
+#include "quorin/models/frequency_mix.h"
+#include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/toast.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorin {
+namespace {
+
+namespace bus = broadcast_receiver;
+
+QProgressBar *makeProgressBar(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(8);
+    bar->setStyleSheet("QProgressBar { background: #444; border: none; border-radius: 4px; }"
+                       " QProgressBar::chunk { background: #f5795e; border-radius: 4px; }");
+    return bar;
+}
+
+// A share above 1.0 shows a full bar.
+int barValue(double share)
+{
+    return static_cast<int>(std::clamp(share, 0.0, 1.0) * 1000);
+}
+
+} // namespace
+
+InitDialog::InitDialog(QWidget *window, bool afterReset)
+    : ModalDialog(window, QSize(300, 100), afterReset)
+{
+    addTitle("正在初始化");
+    _bar = makeProgressBar(panel());
+    content()->addWidget(_bar);
+    content()->addStretch();
+
+    auto &store = DataCenter::instance();
+    const bool alreadyLoaded = store.inited && !afterReset;
+    store.initProgress = 0.0;
+    QPointer<InitDialog> self(this);
+    bus::BroadcastReceiver::instance().subscribe<int>(bus::topicInitFinished, [self](int) {
+        if (self)
+            self->done(1);
+    });
+    _watch = new NotifierWatch(this, [this] { _refresh(); });
+    _watch->watch(Device::instance());
+    _refresh();
+    // The image may have arrived before this dialog opened; a dialog that
+    // waits for it then would wait for ever.
+    if (alreadyLoaded)
+        QMetaObject::invokeMethod(
+            this, [this] { done(1); }, Qt::QueuedConnection);
+}
+
+InitDialog::~InitDialog() = default;
+
+void InitDialog::_refresh()
+{
+    const auto &store = DataCenter::instance();
+    _bar->setValue(barValue(store.initProgress));
+    if (!store.connected && !isClosing()) {
+        engine::log("InitDialog: the link dropped");
+        done(std::nullopt);
+    }
+}
+
+void InitDialog::closing()
+{
+    bus::BroadcastReceiver::instance().unsubscribe(bus::topicInitFinished);
+}
+
+ImportDialog::ImportDialog(QWidget *window)
+    : ModalDialog(window, QSize(300, 100))
+{
+    addTitle("正在导入");
+    _bar = makeProgressBar(panel());
+    content()->addWidget(_bar);
+    content()->addStretch();
+
+    _timeout = new QTimer(this);
+    _timeout->setSingleShot(true);
+    connect(_timeout, &QTimer::timeout, this, &ImportDialog::_fail);
+    QPointer<ImportDialog> self(this);
+    bus::BroadcastReceiver::instance().subscribe<int>(bus::topicImport, [self](int) {
+        if (self)
+            self->_handleAcknowledgement();
+    });
+    _watch = new NotifierWatch(this, [this] {
+        if (!DataCenter::instance().connected && !isClosing())
+            _fail();
+    });
+    _watch->watch(Device::instance());
+    ImportMessage(0).send();
+    _timeout->start(acknowledgementTimeout);
+}
+
+ImportDialog::~ImportDialog() = default;
+
+void ImportDialog::_handleAcknowledgement()
+{
+    if (isClosing())
+        return;
+    ++_slice;
+    _bar->setValue(barValue(progress()));
+    ImportMessage(_slice).send();
+    _timeout->start(acknowledgementTimeout);
+    if (_slice == 7) {
+        done(1);
+        // The slices carry a fixed frequency mix; send the one the store
+        // (and the screen) holds, so that the amplifier matches again.
+        FrequencyMix::send();
+        Device::refresh();
+    }
+}
+
+void ImportDialog::_fail()
+{
+    if (isClosing())
+        return;
+    engine::log("ImportDialog: no acknowledgement after slice " + std::to_string(_slice));
+    showToast("导入失败");
+    done(0);
+}
+
+void ImportDialog::closing()
+{
+    _timeout->stop();
+    bus::BroadcastReceiver::instance().unsubscribe(bus::topicImport);
+}
+
+} // namespace quorin

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "quorin/ui/modal_dialog.h"
+
+class QProgressBar;
+class QTimer;
+
+namespace quorin {
+
+class NotifierWatch;
+
+// Shows the progress of the amplifier's parameter image; closes with 1 when
+// all of it has arrived, and without a result when the link drops. After a
+// connection (`afterReset` false) it closes at once when the store is
+// already loaded, and only a factory reset's dialog closes by a click
+// outside it.
+class InitDialog : public ModalDialog {
+    Q_OBJECT
+
+public:
+    InitDialog(QWidget *window, bool afterReset);
+    ~InitDialog() override;
+
+    QProgressBar *progressBar() const { return _bar; }
+
+protected:
+    void closing() override;
+
+private:
+    void _refresh();
+
+    QProgressBar *_bar = nullptr;
+    NotifierWatch *_watch = nullptr;
+};
+
+// Sends the loaded store to the amplifier slice by slice, each after the
+// acknowledgement of the one before, and closes with 1 after the seventh
+// acknowledgement. It ends with 0 and the toast "导入失败" when the link
+// drops or no acknowledgement comes for 10 seconds.
+class ImportDialog : public ModalDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int acknowledgementTimeout = 10000; // ms
+
+    explicit ImportDialog(QWidget *window);
+    ~ImportDialog() override;
+
+    int sliceIndex() const { return _slice; }
+    double progress() const { return _slice / 7.0; }
+    QProgressBar *progressBar() const { return _bar; }
+
+protected:
+    void closing() override;
+
+private:
+    void _handleAcknowledgement();
+    void _fail();
+
+    int _slice = 0;
+    QProgressBar *_bar = nullptr;
+    QTimer *_timeout = nullptr;
+    NotifierWatch *_watch = nullptr;
+};
+
+} // namespace quorin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+namespace quorin {
+
+inline const QColor accentColor(0xF5, 0x79, 0x5E);
+inline const QColor backgroundColor(0x1E, 0x20, 0x24);
+
+// A command button of the screens: white text of size 13 on the button
+// image, 32 high. Without an action it is drawn disabled.
+QWidget *makeClickButton(const QString &text, std::function<void()> action, QWidget *parent);
+
+// A tab button: its label on the highlighted button image when checked.
+// Without an action it is drawn disabled.
+QWidget *makeTabButton(const QString &text, bool checked, std::function<void()> action,
+                       QWidget *parent);
+
+// The six-digit password field of the login and the password change:
+// digits only, at most six, each shown as "•", black text of size 20 centred
+// on white with a thin black outline, paste and select-all only in its
+// context menu.
+QLineEdit *makePasswordField(const QString &hint, QWidget *parent);
+
+} // namespace quorin
