@@ -223,6 +223,14 @@ private slots:
                                   (QStringList{"软件版本：v1.0_20220625", "机型：NV-TEST",
                                                "固件：FW-2.1", "激活日期：2026-06-01"}),
                                   timeout);
+        // NORVANE_SCREENSHOT_DIR=folder keeps a picture of the connected About tab.
+        if (const QString folder = qEnvironmentVariable("NORVANE_SCREENSHOT_DIR");
+            !folder.isEmpty()) {
+            QVERIFY(clickText(_app.get(), "关于"));
+            QTRY_VERIFY_WITH_TIMEOUT(about->isVisible(), timeout);
+            QTest::qWait(300);
+            QVERIFY(_window->grab().save(folder + "/about.png"));
+        }
         QVERIFY(clickText(_app.get(), "断开"));
         QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
         QVERIFY(!DataCenter::instance().inited);
