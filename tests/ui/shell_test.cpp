@@ -179,7 +179,8 @@ private slots:
 
     void connectionWithPasswordWrongThenRight()
     {
-        start("password=123456,model=NV-TEST,firmware=FW-2.1,activation=2020-01-10");
+        // A little latency per indication makes the load slow enough to watch.
+        start("password=123456,model=NV-TEST,firmware=FW-2.1,activation=2020-01-10,latency=2");
         auto *dialog = pickAmplifier();
         QVERIFY(dialog != nullptr);
         QCOMPARE(dialog->pendingIndex(), 0);
@@ -203,9 +204,13 @@ private slots:
         QTest::keyClicks(dialog->passwordField(), "123456");
 
         // Accepted: the device dialog closes, the init dialog shows the load.
+        InitDialog *init = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((init = openDialog<InitDialog>(_app.get())) != nullptr, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(init->progressBar()->value() > 100, timeout);
+        QVERIFY(init->progressBar()->value() < 1000);
         QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().inited, timeout);
         QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
-        QVERIFY(hasAction(findText(_app.get(), "断开")));
+        QTRY_VERIFY_WITH_TIMEOUT(hasAction(findText(_app.get(), "断开")), timeout);
         auto *about = qobject_cast<AboutPage *>(_app->homePage()->page(4));
         QTRY_COMPARE_WITH_TIMEOUT(about->lines(),
                                   // An amplifier with a password sends no identity.
@@ -300,6 +305,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_amplifier->amplifier().storedModes()[2].volumes[1], -20,
                                   timeout);
         QCOMPARE(DataCenter::instance().modes[2].volumes[1], -500);
+    }
+
+    void importWithoutAcknowledgementFails()
+    {
+        start("drop-ack=2");
+        connectWithoutPassword();
+        DataCenter::instance().modes[4].volumes[0] = -300;
+        const QString path = _folder.filePath("unacknowledged.tuner");
+        QVERIFY(Config::save(path.toStdString()));
+        DataCenter::instance().modes[4].volumes[0] = 0;
+        _files->first = path;
+        QVERIFY(clickText(_app.get(), "导入"));
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_app.get()) != nullptr, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(_app->toasts()->texts().contains("导入失败"), 30000);
+        QVERIFY(openDialog<ImportDialog>(_app.get()) == nullptr);
+        QCOMPARE(DataCenter::instance().modes[4].volumes[0], -300); // the store keeps the file
     }
 
     void factoryReset()

@@ -157,15 +157,35 @@ std::optional<std::string> SimulatedBackend::writeValue(const std::string &devic
 
 void SimulatedBackend::_deliver(std::function<void()> event)
 {
-    auto guarded = [alive = std::weak_ptr<bool>(_alive), event = std::move(event)] {
-        if (!alive.expired())
-            event();
+    // Events travel like notifications over a link: in order, each in its
+    // own turn of the loop (so whatever else the program posts meanwhile
+    // runs between them), each `latency` after it was sent.
+    const engine::Milliseconds latency(_amplifier.options().latencyMilliseconds);
+    _queue.emplace_back(_loop.now() + latency, std::move(event));
+    if (!_pumping)
+        _schedulePump();
+}
+
+void SimulatedBackend::_schedulePump()
+{
+    _pumping = true;
+    auto pump = [this, alive = std::weak_ptr<bool>(_alive)] {
+        if (alive.expired())
+            return;
+        _pumping = false;
+        if (_queue.empty())
+            return;
+        auto event = std::move(_queue.front().second);
+        _queue.pop_front();
+        event();
+        if (!_queue.empty() && !_pumping)
+            _schedulePump();
     };
-    const int latency = _amplifier.options().latencyMilliseconds;
-    if (latency > 0)
-        _loop.startTimer(engine::Milliseconds(latency), std::move(guarded));
+    const engine::Milliseconds due = _queue.front().first;
+    if (due > _loop.now())
+        _loop.startTimer(due - _loop.now(), std::move(pump));
     else
-        _loop.post(std::move(guarded));
+        _loop.post(std::move(pump));
 }
 
 void SimulatedBackend::_scanTick()

@@ -4,6 +4,8 @@
 #include "plugins/bluetoothle_plugin/backend.h"
 #include "plugins/bluetoothle_plugin/simulated/amplifier.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,7 @@ public:
 private:
     // Runs `event` in a later turn of the loop; nothing runs once the backend is gone.
     void _deliver(std::function<void()> event);
+    void _schedulePump();
     void _scanTick();
     void _reportScanResult();
     std::optional<std::string> _requireConnected(const std::string &deviceId) const;
@@ -50,6 +53,9 @@ private:
     bool _connected = false;
     bool _scanning = false;
     std::optional<engine::TimerId> _scanTimer;
+    // Events waiting for their turn, with the time each is due.
+    std::deque<std::pair<engine::Milliseconds, std::function<void()>>> _queue;
+    bool _pumping = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
