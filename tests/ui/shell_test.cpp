@@ -307,6 +307,16 @@ private slots:
         QCOMPARE(DataCenter::instance().modes[2].volumes[1], -500);
     }
 
+    void droppedLinkClosesTheInitDialog()
+    {
+        start("drop-link-after=4000");
+        QVERIFY(pickAmplifier() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<InitDialog>(_app.get()) != nullptr, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
+        QVERIFY(!DataCenter::instance().inited);
+    }
+
     void importWithoutAcknowledgementFails()
     {
         start("drop-ack=2");
