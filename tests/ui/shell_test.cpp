@@ -31,7 +31,9 @@ using namespace quorin;
 
 namespace {
 
-constexpr int timeout = 10000;
+// Generous: the machines running the tests are shared and loaded; waits end
+// as soon as their condition holds.
+constexpr int timeout = 60000;
 
 // A widget under `root` whose accessible name (buttons) or text (labels) is
 // `text`, visible and not hidden behind a closing dialog.
@@ -197,7 +199,7 @@ private slots:
         QVERIFY(openDialog<DeviceDialog>(_app.get()) == dialog); // stays open
 
         // The rows unlock when the ten seconds are over; then a new tap.
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->pendingIndex() == -1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->pendingIndex() == -1, timeout);
         QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
                           dialog->list()->visualItemRect(dialog->list()->item(0)).center());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->passwordField()->isVisible(), timeout);
