@@ -330,7 +330,7 @@ private slots:
         _files->first = path;
         QVERIFY(clickText(_app.get(), "导入"));
         QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_app.get()) != nullptr, timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(_app->toasts()->texts().contains("导入失败"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(_app->toasts()->texts().contains("导入失败"), timeout);
         QVERIFY(openDialog<ImportDialog>(_app.get()) == nullptr);
         QCOMPARE(DataCenter::instance().modes[4].volumes[0], -300); // the store keeps the file
     }
