@@ -10,10 +10,11 @@
 #include <cstdio>
 
 extern "C" Q_DECL_EXPORT QWidget *norvaneCreateView(engine::Engine *engine,
-                                                   const char *const * /*arguments*/,
-                                                   int /*argumentCount*/, QWidget *parent)
+                                                    const char *const * /*arguments*/,
+                                                    int /*argumentCount*/, QWidget *parent)
 {
-    if (engine == nullptr || !engine::Engine::hasCurrent() || &engine::Engine::current() != engine) {
+    if (engine == nullptr || !engine::Engine::hasCurrent() ||
+        &engine::Engine::current() != engine) {
         std::fprintf(stderr, "Norvane: the application module got no running engine\n");
         return nullptr;
     }

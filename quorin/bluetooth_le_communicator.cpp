@@ -159,6 +159,9 @@ void BluetoothLECommunicator::_handleConnectionChange(const std::string &deviceI
     _pieceTimer.reset();
     _pending.clear();
     _busy = false;
+    // Bytes of a frame the lost link never finished would swallow the first
+    // frames of the next link.
+    MessageCenter::clearBuffer();
     publishConnection(0);
 }
 

@@ -17,6 +17,17 @@
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
+#ifdef NORVANE_HAS_QUORIN_INPUT_OUTPUT_PAGE
+#include "quorin/ui/input_output/input_output_page.h"
+#endif
+#ifdef NORVANE_HAS_QUORIN_DELAY_BASS_PAGES
+#include "quorin/ui/delay_bass/bass_management_page.h"
+#include "quorin/ui/delay_bass/delay_phase_page.h"
+#endif
+#ifdef NORVANE_HAS_QUORIN_EQUALIZER_PAGE
+#include "quorin/ui/equalizer/equalizer_page.h"
+#endif
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -64,6 +75,31 @@ QPixmap statusPixmap(LinkIcon icon)
         painter.drawPoint(QPointF(23.5, 14));
     }
     return pixmap;
+}
+
+// The page of tab `index`, in tab order.
+QWidget *makePage(int index, QWidget *parent)
+{
+    switch (index) {
+#ifdef NORVANE_HAS_QUORIN_INPUT_OUTPUT_PAGE
+    case 0:
+        return new InputOutputPage(parent);
+#endif
+#ifdef NORVANE_HAS_QUORIN_DELAY_BASS_PAGES
+    case 1:
+        return new BassManagementPage(parent);
+    case 3:
+        return new DelayPhasePage(parent);
+#endif
+#ifdef NORVANE_HAS_QUORIN_EQUALIZER_PAGE
+    case 2:
+        return new EqualizerPage(parent);
+#endif
+    case 4:
+        return new AboutPage(parent);
+    default:
+        return new QWidget(parent);
+    }
 }
 
 } // namespace
@@ -138,15 +174,17 @@ MyHomePage::MyHomePage(QWidget *parent)
     layout->addWidget(toolbar);
 
     _tabController = new QStackedWidget(this);
-    for (int index = 0; index < 4; ++index)
-        _tabController->addWidget(new QWidget(_tabController));
-    _tabController->addWidget(new AboutPage(_tabController));
+    for (int index = 0; index < tabLabels.size(); ++index)
+        _tabController->addWidget(makePage(index, _tabController));
     layout->addWidget(_tabController, 1);
 
     _connectionWatch = new NotifierWatch(this, [this] { _rebuildConnection(); });
-    _connectionWatch->watch(Bluetooth::instance()).watch(Device::instance());
+    _connectionWatch->watch(Bluetooth::instance()).watch(Device::instance(), [] {
+        return std::to_string(DataCenter::instance().connected);
+    });
     _toolbarWatch = new NotifierWatch(this, [this] { _rebuildToolbar(); });
-    _toolbarWatch->watch(Device::instance());
+    _toolbarWatch->watch(Device::instance(),
+                         [] { return std::to_string(DataCenter::instance().bassEnabled); });
     _modeWatch = new NotifierWatch(this, [this] { _rebuildModes(); });
     _modeWatch->watch(Effect::instance());
     _rebuildConnection();

@@ -71,7 +71,12 @@ AboutPage::AboutPage(QWidget *parent)
     outer->addWidget(_column);
     outer->addStretch();
     _watch = new NotifierWatch(this, [this] { _rebuild(); });
-    _watch->watch(Device::instance());
+    _watch->watch(Device::instance(), [] {
+        const auto &store = DataCenter::instance();
+        const auto &device = Device::instance();
+        return store.deviceModel + '|' + store.firmwareVersion + '|' + device.activationDate() +
+               '|' + std::to_string(device.expired()) + '|' + std::to_string(store.inited);
+    });
     _rebuild();
 }
 

@@ -21,6 +21,19 @@ NotifierWatch &NotifierWatch::watch(ChangeNotifier &notifier)
     return *this;
 }
 
+NotifierWatch &NotifierWatch::watch(ChangeNotifier &notifier, std::function<std::string()> relevant)
+{
+    auto last = std::make_shared<std::string>(relevant());
+    _listeners.emplace_back(&notifier, notifier.addListener([this, relevant, last] {
+        std::string now = relevant();
+        if (now == *last)
+            return;
+        *last = std::move(now);
+        _schedule();
+    }));
+    return *this;
+}
+
 void NotifierWatch::rebuildNow()
 {
     _scheduled = false;

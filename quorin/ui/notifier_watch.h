@@ -5,6 +5,8 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,11 @@ public:
     ~NotifierWatch() override;
 
     NotifierWatch &watch(ChangeNotifier &notifier);
+    // Rebuilds only when `relevant` (what the view shows of that notifier's
+    // data) changed since the last notification: the device state notifies
+    // for every piece of a loading parameter image, and most views that
+    // watch it care about one flag.
+    NotifierWatch &watch(ChangeNotifier &notifier, std::function<std::string()> relevant);
     // Runs the rebuild now, and cancels a scheduled one.
     void rebuildNow();
 

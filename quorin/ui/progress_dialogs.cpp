@@ -102,7 +102,8 @@ ImportDialog::ImportDialog(QWidget *window)
         if (!DataCenter::instance().connected && !isClosing())
             _fail();
     });
-    _watch->watch(Device::instance());
+    _watch->watch(Device::instance(),
+                  [] { return std::to_string(DataCenter::instance().connected); });
     ImportMessage(0).send();
     _timeout->start(acknowledgementTimeout);
 }

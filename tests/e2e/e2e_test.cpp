@@ -119,7 +119,6 @@ TEST_F(EndToEnd, LinkDroppedDuringTheLoadClearsTheFlagsAndAReconnectionLoads)
     EXPECT_GT(store.initProgress, 0.3);
     EXPECT_LT(store.initProgress, 0.4);
 
-    MessageCenter::clearBuffer(); // the half image of the lost link
     ASSERT_TRUE(connectAndRunUntil([this] { return store.inited; }));
     EXPECT_TRUE(store.connected);
 }

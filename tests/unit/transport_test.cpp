@@ -196,6 +196,20 @@ TEST_F(TransportTest, DisconnectionClearsTheQueueSoNothingReachesTheNextDevice)
     EXPECT_EQ(writes[1].arguments.find("value")->get<engine::Bytes>()->front(), 0xC);
 }
 
+TEST_F(TransportTest, HalfAFrameOfALostLinkDoesNotSwallowTheNextLinksFrames)
+{
+    connectTo("OLD");
+    receive(hex("fa 2d e1 08 00 00 00")); // the head of a parameter image
+    EXPECT_EQ(MessageCenter::bufferedSize(), 7U);
+    plugin.connectionState("OLD", "disconnected");
+    loop.runUntilIdle();
+    EXPECT_EQ(MessageCenter::bufferedSize(), 0U);
+
+    connectTo("NEW");
+    receive(hex("ef f6 03 00 00 00 00"));
+    EXPECT_EQ(topics.values(bus::topicAuthenticate), std::vector<int>{1});
+}
+
 TEST_F(TransportTest, PasswordFramesAreMaskedInTheLog)
 {
     connectTo("AMP");

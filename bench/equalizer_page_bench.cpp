@@ -1,0 +1,91 @@
+// What the equalizer tab costs per frame: painting the graph at 1280 x 720,
+// and the whole work of one pointer movement while a marker is dragged
+// (store update, response recomputation, the coalesced refresh of the band
+// boxes and the repaint of the graph). Runs on the offscreen platform.
+
+#include "quorin/data_center.h"
+#include "quorin/equalizer_response.h"
+#include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/ui/equalizer/equalizer_page.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace quorin;
+
+namespace {
+
+void sendMouse(QWidget *widget, QEvent::Type type, QPointF position, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, position, widget->mapToGlobal(position),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void paintCurve(benchmark::State &state)
+{
+    DataCenter::instance() = DataCenter();
+    EqualizerResponse::instance().initFilters();
+    EqualizerCurve curve({});
+    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        curve.render(painter, QSizeF(1280, 720));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(paintCurve)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void dragMove(benchmark::State &state)
+{
+    DataCenter::instance() = DataCenter();
+    EqualizerPage page;
+    page.resize(1280, 720);
+    page.show();
+    QApplication::processEvents();
+    auto *curve = page.curve();
+    curve->repaint();
+    const auto &points = EqualizerResponse::instance().controlPoints;
+    const auto band = std::find_if(points.begin(), points.end(),
+                                   [](const ControlPoint &p) { return p.band == 19; });
+    if (band == points.end()) {
+        state.SkipWithError("no marker drawn");
+        return;
+    }
+    sendMouse(curve, QEvent::MouseButtonPress, {band->x, band->y}, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth across the graph so that every move changes the band.
+        const double x = 100 + (step % 200) * 4.0;
+        const double y = 60 + (step % 50) * 3.0;
+        ++step;
+        sendMouse(curve, QEvent::MouseMove, {x, y}, Qt::LeftButton);
+        QApplication::processEvents(); // the queued refreshes and the repaint
+    }
+    sendMouse(curve, QEvent::MouseButtonRelease, {100, 60}, Qt::NoButton);
+}
+BENCHMARK(dragMove)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

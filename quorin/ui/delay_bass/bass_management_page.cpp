@@ -1,0 +1,139 @@
+#include "quorin/ui/delay_bass/bass_management_page.h"
+
+#include "quorin/controls/check_button.h"
+#include "quorin/controls/rich_slider.h"
+#include "quorin/controls/rounded_check_button.h"
+#include "quorin/models/bass.h"
+#include "quorin/ui/notifier_watch.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace quorin {
+namespace {
+
+QLabel *whiteLabel(const QString &text, int pixelSize, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    return label;
+}
+
+// A titled slider column of the lower half.
+QWidget *sliderColumn(const QString &title, RichSlider *slider, QWidget *parent)
+{
+    auto *column = new QWidget(parent);
+    column->setFixedWidth(400);
+    auto *layout = new QVBoxLayout(column);
+    layout->addWidget(whiteLabel(title, 16, column));
+    slider->setParent(column);
+    layout->addWidget(slider);
+    return column;
+}
+
+RichSlider *percentSlider(double value, std::function<void(double)> onChanged)
+{
+    RichSlider::Options options;
+    options.value = value;
+    return new RichSlider(options, std::move(onChanged));
+}
+
+} // namespace
+
+BassManagementPage::BassManagementPage(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(_buildUpperHalf(), 1);
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #111317;"));
+    layout->addWidget(divider);
+    layout->addWidget(_buildLowerHalf(), 1);
+
+    _watch = new NotifierWatch(this, [this] { _rebuild(); });
+    _watch->watch(Bass::instance());
+}
+
+CheckButton *BassManagementPage::frequencyButton(int code) const
+{
+    return code >= 0 && code < static_cast<int>(_frequencies.size()) ? _frequencies[code] : nullptr;
+}
+
+QWidget *BassManagementPage::_buildUpperHalf()
+{
+    const Bass &bass = Bass::instance();
+    auto *half = new QWidget(this);
+    auto *row = new QHBoxLayout(half);
+    row->addStretch();
+
+    auto *title = new QVBoxLayout;
+    title->addWidget(whiteLabel(QStringLiteral("低音管理"), 28, half));
+    title->addWidget(whiteLabel(QStringLiteral("（SWL/SWR）"), 12, half));
+    title->addWidget(whiteLabel(QStringLiteral("只针对SWL/SWR"), 16, half));
+    row->addLayout(title);
+    row->addStretch();
+
+    // The switch shows the store's state; a press asks for the opposite.
+    _switch = new RoundedCheckButton(
+        bass.isOn(), 60, [](bool on) { Bass::turn(on); }, half);
+    row->addWidget(_switch, 0, Qt::AlignVCenter);
+    row->addStretch();
+
+    auto *box = new QGroupBox(QStringLiteral("中心频点"), half);
+    box->setFixedSize(200, 150);
+    box->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
+    auto *grid = new QGridLayout(box);
+    for (int code = 0; code < static_cast<int>(_frequencies.size()); ++code) {
+        // A tap selects the button's code, also when it already is the selected one.
+        auto *button = new CheckButton(
+            frequencyLabels[code], [code](bool) { Bass::setCenterFrequency(code); },
+            bass.centerFrequency() == code, true, box);
+        button->setFixedWidth(80);
+        button->setAccessibleName(frequencyLabels[code]);
+        grid->addWidget(button, code / 2, code % 2);
+        _frequencies[code] = button;
+    }
+    row->addWidget(box, 0, Qt::AlignVCenter);
+    row->addStretch();
+    return half;
+}
+
+QWidget *BassManagementPage::_buildLowerHalf()
+{
+    const Bass &bass = Bass::instance();
+    auto *half = new QWidget(this);
+    auto *row = new QHBoxLayout(half);
+    row->addStretch();
+    _boost = percentSlider(bass.boost(), [](double percent) { Bass::setBoost(percent); });
+    row->addWidget(sliderColumn(QStringLiteral("低音增强幅度"), _boost, half));
+    row->addStretch();
+    _elasticity =
+        percentSlider(bass.elasticity(), [](double percent) { Bass::setElasticity(percent); });
+    row->addWidget(sliderColumn(QStringLiteral("低音弹性幅度"), _elasticity, half));
+    row->addStretch();
+    return half;
+}
+
+void BassManagementPage::_rebuild()
+{
+    // None of these setters reports back to Bass.
+    const Bass &bass = Bass::instance();
+    _switch->setValue(bass.isOn());
+    for (int code = 0; code < static_cast<int>(_frequencies.size()); ++code)
+        _frequencies[code]->setChecked(bass.centerFrequency() == code);
+    _boost->setValue(bass.boost());
+    _elasticity->setValue(bass.elasticity());
+}
+
+} // namespace quorin

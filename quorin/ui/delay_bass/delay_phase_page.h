@@ -1,0 +1,65 @@
+#pragma once
+
+#include "quorin/data_center.h"
+#include "quorin/models/change_notifier.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+
+namespace quorin {
+
+class CheckButton;
+class NotifierWatch;
+
+namespace delay {
+class TuningDigitBox;
+} // namespace delay
+
+// The delay and phase tab: for each of the twelve outputs a link flag, the delay (0..20 ms in
+// steps of 0.02 ms, with the distance sound travels in that time) and the phase. A change on an
+// output whose link flag is set goes to every output whose flag is set. The link flags belong to
+// the page alone: they start clear with every page and are neither stored nor sent. Delays are
+// shown from Delay and phases from Phase, each refreshed when its notifier notifies.
+class DelayPhasePage : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const std::array<QString, channelCount> outputNames{
+        "FL", "FR", "RL", "RR", "CL", "CR", "SWL", "SWR", "5L", "5R", "6L", "6R"};
+
+    explicit DelayPhasePage(QWidget *parent = nullptr);
+
+    // The controls of one output (0..11); nullptr for any other index.
+    QCheckBox *linkBox(int output) const;
+    delay::TuningDigitBox *delayBox(int output) const;
+    CheckButton *phaseButton(int output) const;
+
+    bool isLinked(int output) const;
+
+private:
+    struct Row {
+        QCheckBox *link = nullptr;
+        delay::TuningDigitBox *delay = nullptr;
+        CheckButton *phase = nullptr;
+    };
+
+    QWidget *_buildPart(int index, const QString &name);
+    void _rebuildDelays();
+    void _rebuildPhases();
+    // The outputs a change on `index` applies to, in ascending order.
+    Channels _channels(int index) const;
+    // x: half the delay in milliseconds, as the store takes it.
+    void _setDelay(int index, double x);
+    void _setPhase(int index, bool inverted);
+
+    std::array<bool, channelCount> _links{};
+    std::array<Row, channelCount> _rows{};
+    NotifierWatch *_delayWatch = nullptr;
+    NotifierWatch *_phaseWatch = nullptr;
+};
+
+} // namespace quorin

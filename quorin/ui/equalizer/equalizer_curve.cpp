@@ -1,0 +1,312 @@
+#include "quorin/ui/equalizer/equalizer_curve.h"
+
+#include "quorin/data_center.h"
+#include "quorin/equalizer_response.h"
+#include "quorin/models/cross_over.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/ui/notifier_watch.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace quorin {
+
+namespace curve {
+
+namespace {
+
+constexpr double decades = 3; // log10(20000) - log10(20)
+constexpr double left = 25;
+constexpr double rightMargin = 20;
+constexpr double top = 30;
+constexpr double bottomMargin = 25;
+
+} // namespace
+
+double log10(double value)
+{
+    return std::log(value) / 2.302585092994046;
+}
+
+double x(double frequency, double width)
+{
+    return left + (width - left - rightMargin) * (log10(frequency) - log10(minFrequency)) /
+                      (log10(maxFrequency) - log10(minFrequency));
+}
+
+double y(double gain, double height)
+{
+    return top + (height - top - bottomMargin) / (topGain - floorGain) * (topGain - gain);
+}
+
+double frequencyAt(double x, double width)
+{
+    const double span = log10(maxFrequency) - log10(minFrequency);
+    return std::pow(10.0, log10(minFrequency) + (x - left) / (width - left - rightMargin) * span);
+}
+
+double gainAt(double y, double height)
+{
+    return topGain - (y - top) / (height - top - bottomMargin) * (topGain - floorGain);
+}
+
+QString shortDecimal(double value)
+{
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace curve
+
+namespace {
+
+constexpr std::array<double, 28> gridFrequencies{
+    20,  30,  40,  50,   60,   70,   80,   90,   100,  200,  300,  400,  500,   600,
+    700, 800, 900, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000};
+
+const std::array<std::pair<double, const char *>, 18> frequencyLabels{{
+    {20, "20"},
+    {30, "30"},
+    {40, "40"},
+    {50, "50"},
+    {70, "70"},
+    {100, "100"},
+    {200, "200"},
+    {300, "300"},
+    {500, "500"},
+    {700, "700"},
+    {1000, "1K"},
+    {2000, "2K"},
+    {3000, "3K"},
+    {4000, "4K"},
+    {5000, "5K"},
+    {7000, "7K"},
+    {10000, "10K"},
+    {20000, "20K"},
+}};
+
+constexpr std::array<const char *, 5> gainLabels{"10", "0", "-10", "-20", "-30"};
+
+const QColor gridColor(255, 255, 255, 97); // white at 38 %
+const QColor background(0, 0, 0, 97);      // black at 38 %
+const QColor responseColor(0xF5, 0x79, 0x5E);
+const QColor markerColor(0x60, 0x7D, 0x8B); // blue-grey
+constexpr double markerRadius = 6;
+constexpr double hitDistanceSquared = 36;
+
+} // namespace
+
+EqualizerCurve::EqualizerCurve(OnChanged onChanged, QWidget *parent)
+    : QWidget(parent)
+    , _onChanged(std::move(onChanged))
+{
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    _watch = new NotifierWatch(this, [this] { rebuild(); });
+    _watch->watch(Equalizer::instance()).watch(CrossOver::instance());
+    rebuild();
+}
+
+void EqualizerCurve::rebuild()
+{
+    const int channel = DataCenter::instance().currentEqualizerChannel;
+    const auto &equalizer = Equalizer::instance();
+    _bands.clear();
+    _bands.reserve(bandCount);
+    for (int band = 0; band < bandCount; ++band) {
+        _bands.push_back({band, equalizer.frequency(channel, band), equalizer.qValue(channel, band),
+                          equalizer.gain(channel, band)});
+    }
+    std::stable_sort(_bands.begin(), _bands.end(),
+                     [](const Band &a, const Band &b) { return a.frequency < b.frequency; });
+    update();
+}
+
+void EqualizerCurve::render(QPainter &painter, QSizeF size)
+{
+    const double width = size.width();
+    const double height = size.height();
+    const auto x = [width](double frequency) { return curve::x(frequency, width); };
+    const auto y = [height](double gain) { return curve::y(gain, height); };
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(QPointF(0, 0), size), background);
+
+    painter.setPen(QPen(gridColor, 1));
+    const double rowHeight = (height - 55) / 4;
+    for (int i = 0; i < 4; ++i)
+        _drawDashLine(painter, {25, 30 + rowHeight * i}, {width - 20, 30 + rowHeight * i});
+    for (double frequency : gridFrequencies)
+        _drawDashLine(painter, {x(frequency), 20}, {x(frequency), height - 20});
+
+    const auto &response = EqualizerResponse::instance().freqGainPairs;
+    if (!response.empty()) {
+        QPainterPath path;
+        // Below the floor (also -inf) the curve runs along the -30 dB line;
+        // NaN has no place on the graph either.
+        const auto pointOf = [&](const std::pair<double, double> &pair) {
+            const double gain = std::isnan(pair.second) ? curve::floorGain
+                                                        : std::max(pair.second, curve::floorGain);
+            return QPointF(x(pair.first), y(gain));
+        };
+        path.moveTo(pointOf(response.front()));
+        for (std::size_t i = 1; i < response.size(); ++i)
+            path.lineTo(pointOf(response[i]));
+        painter.setPen(QPen(responseColor, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+
+    painter.setPen(QPen(gridColor, 1));
+    painter.drawLine(QPointF(22, height - 25), QPointF(width - 15, height - 25));
+    painter.drawLine(QPointF(25, 20), QPointF(25, height - 20));
+
+    for (const auto &[frequency, text] : frequencyLabels)
+        _drawText(painter, QString::fromLatin1(text), {x(frequency), height - 15});
+    for (std::size_t k = 0; k < gainLabels.size(); ++k)
+        _drawText(painter, QString::fromLatin1(gainLabels[k]), {12.5, 30 + rowHeight * k});
+
+    auto &controlPoints = EqualizerResponse::instance().controlPoints;
+    controlPoints.clear();
+    for (const Band &band : _bands) {
+        const QPointF centre(x(static_cast<double>(band.frequency)), y(band.gain));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(markerColor);
+        painter.drawEllipse(centre, markerRadius, markerRadius);
+        _drawText(painter, QString::number(band.index + 1), centre, 8);
+        controlPoints.push_back({band.index, centre.x(), centre.y()});
+    }
+
+    if (_hoverIndex != -1) {
+        const auto point =
+            std::find_if(controlPoints.begin(), controlPoints.end(),
+                         [this](const ControlPoint &p) { return p.band == _hoverIndex; });
+        const auto band = std::find_if(_bands.begin(), _bands.end(),
+                                       [this](const Band &b) { return b.index == _hoverIndex; });
+        if (point != controlPoints.end() && band != _bands.end()) {
+            const QString label = curve::shortDecimal(band->gain) + u' ' +
+                                  QString::number(band->frequency) + u' ' +
+                                  curve::shortDecimal(band->q);
+            _drawText(painter, label, {point->x, point->y - 12});
+        }
+    }
+    painter.restore();
+}
+
+void EqualizerCurve::_drawText(QPainter &painter, const QString &text, QPointF centre, int size)
+{
+    QFont font = painter.font();
+    font.setPixelSize(size);
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, 100);
+    const QRectF bounds = metrics.boundingRect(shown);
+    const double width = std::ceil(metrics.horizontalAdvance(shown));
+    const double height = std::ceil(bounds.height());
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QPointF topLeft(centre.x() - width / 2, centre.y() - height / 2 - 1);
+    painter.drawText(QRectF(topLeft, QSizeF(width + 1, height + 1)), Qt::AlignLeft | Qt::AlignTop,
+                     shown);
+}
+
+void EqualizerCurve::_drawDashLine(QPainter &painter, QPointF start, QPointF end)
+{
+    const QPointF delta = end - start;
+    const double length = std::hypot(delta.x(), delta.y());
+    if (length <= 0)
+        return;
+    const QPointF unit = delta / length;
+    for (double distance = 0; distance < length; distance += 5)
+        painter.drawLine(start + unit * distance, start + unit * (distance + 3));
+}
+
+std::optional<int> EqualizerCurve::bandAt(QPointF point)
+{
+    for (const auto &entry : EqualizerResponse::instance().controlPoints) {
+        const double dx = entry.x - point.x();
+        const double dy = entry.y - point.y();
+        if (dx * dx + dy * dy <= hitDistanceSquared)
+            return entry.band;
+    }
+    return std::nullopt;
+}
+
+void EqualizerCurve::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    render(painter, size());
+}
+
+void EqualizerCurve::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _dragIndex = -1;
+    _moved = false;
+    if (const auto band = bandAt(event->position()); band && Equalizer::isEnabled(*band))
+        _dragIndex = *band;
+    event->accept();
+}
+
+void EqualizerCurve::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        _drag(event->position());
+    else
+        _hover(event->position());
+    event->accept();
+}
+
+void EqualizerCurve::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const int band = std::exchange(_dragIndex, -1);
+    // A press released without movement is a tap, and taps do nothing.
+    if (band != -1 && std::exchange(_moved, false) && _onChanged)
+        _onChanged(band, _dragGain, _dragFrequency, true);
+    event->accept();
+}
+
+void EqualizerCurve::_drag(QPointF position)
+{
+    if (_dragIndex == -1 || width() <= 0 || height() <= 0)
+        return;
+    const double frequency = std::round(curve::frequencyAt(position.x(), width()));
+    const double gain = curve::gainAt(position.y(), height());
+    if (!std::isfinite(frequency) || !std::isfinite(gain))
+        return;
+    _dragGain = gain;
+    // Far beyond the graph the frequency leaves any sensible range; the
+    // owner limits it to 20 .. 20000 anyway.
+    _dragFrequency = static_cast<std::int64_t>(std::clamp(frequency, -1e15, 1e15));
+    _moved = true;
+    if (_onChanged)
+        _onChanged(_dragIndex, _dragGain, _dragFrequency, false);
+}
+
+void EqualizerCurve::_hover(QPointF position)
+{
+    _hoverIndex = -1;
+    if (const auto band = bandAt(position)) {
+        _hoverIndex = *band;
+        update();
+    }
+}
+
+} // namespace quorin

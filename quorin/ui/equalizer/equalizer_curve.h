@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QSizeF>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace quorin {
+
+class NotifierWatch;
+
+// Value <-> pixel maps of the response graph. width and height are the
+// painted size in logical pixels; 20 Hz .. 20 kHz run from x = 25 to
+// width - 20 on a log scale, +10 .. -30 dB from y = 30 to height - 25.
+namespace curve {
+inline constexpr double minFrequency = 20;
+inline constexpr double maxFrequency = 20000;
+inline constexpr double topGain = 10;
+inline constexpr double floorGain = -30;
+
+double log10(double value);
+double x(double frequency, double width);
+double y(double gain, double height);
+// The inverses, unrounded and unlimited (beyond the grid they give values
+// beyond its range).
+double frequencyAt(double x, double width);
+double gainAt(double y, double height);
+// The gain and Q text of the hover label: shortest form with at least one
+// decimal ("-2.25", "0.0", "1.4").
+QString shortDecimal(double value);
+} // namespace curve
+
+// The response graph of the equalizer page: grid, the combined response
+// of the shown output, and one marker per band. Dragging a marker reports
+// the band, its new gain (dB) and frequency (Hz) through onChanged, with
+// final = false while the pointer moves and once with true on release; the
+// view changes no parameter itself. It redraws when the Equalizer or
+// CrossOver notifier notifies.
+class EqualizerCurve : public QWidget {
+public:
+    using OnChanged =
+        std::function<void(int band, double gain, std::int64_t frequency, bool final)>;
+
+    explicit EqualizerCurve(OnChanged onChanged, QWidget *parent = nullptr);
+
+    // Draws the graph over an area of the given size and records the band
+    // markers in EqualizerResponse::controlPoints for the hit tests.
+    void render(QPainter &painter, QSizeF size);
+    // Reads the bands of the shown output from the store and repaints.
+    void rebuild();
+
+    QSize sizeHint() const override { return {700, 300}; }
+    int dragIndex() const { return _dragIndex; }
+    int hoverIndex() const { return _hoverIndex; }
+
+    // The band whose last drawn marker lies within 6 px of a point, trying
+    // the markers in ascending frequency; nothing between markers.
+    static std::optional<int> bandAt(QPointF point);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    struct Band {
+        int index = 0;
+        std::int64_t frequency = 20;
+        double q = 0;
+        double gain = 0;
+    };
+
+    void _drag(QPointF position);
+    void _hover(QPointF position);
+    void _drawText(QPainter &painter, const QString &text, QPointF centre, int size = 10);
+    static void _drawDashLine(QPainter &painter, QPointF start, QPointF end);
+
+    OnChanged _onChanged;
+    NotifierWatch *_watch = nullptr;
+    std::vector<Band> _bands; // sorted by frequency
+    int _dragIndex = -1;
+    int _hoverIndex = -1;
+    bool _moved = false;
+    double _dragGain = 0.0;
+    std::int64_t _dragFrequency = 20;
+};
+
+} // namespace quorin

@@ -1,0 +1,703 @@
+#include "quorin/ui/equalizer/equalizer_page.h"
+
+#include "broadcast_receiver/broadcast_receiver.h"
+#include "quorin/controls/check_button.h"
+#include "quorin/controls/click_button.h"
+#include "quorin/controls/control_style.h"
+#include "quorin/controls/digit_field.h"
+#include "quorin/controls/level_digit_box.h"
+#include "quorin/controls/stepping.h"
+#include "quorin/data_center.h"
+#include "quorin/equalizer_response.h"
+#include "quorin/message/equalizer_gain_message.h"
+#include "quorin/models/cross_over.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/models/mute.h"
+#include "quorin/models/volume.h"
+#include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/ui/modal_dialog.h"
+#include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/style.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quorin {
+
+namespace bus = broadcast_receiver;
+
+namespace {
+
+const QColor accent(0xF5, 0x79, 0x5E);
+
+QString keepDigits(const QString &text, bool points)
+{
+    QString kept;
+    for (QChar c : text) {
+        if (c.isDigit() && c.unicode() < 128)
+            kept += c;
+        else if (points && c == u'.')
+            kept += c;
+    }
+    return kept;
+}
+
+// An optional leading minus sign followed by digits and points.
+QString leadingSignedNumber(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9.]*"));
+    return pattern.match(text).captured(0);
+}
+
+QLabel *makeLabel(const QString &text, int pixelSize, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(style::font(pixelSize));
+    style::setTextColors(label, style::text, style::disabledText);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// A loudspeaker: white with sound waves, or dark and crossed out when muted.
+QIcon speakerIcon(bool muted)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = muted ? QColor(60, 60, 60) : QColor(Qt::white);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const QPointF body[] = {{3, 9}, {7, 9}, {12, 4}, {12, 20}, {7, 15}, {3, 15}};
+    painter.drawPolygon(body, 6);
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    if (muted) {
+        painter.drawLine(QPointF(15, 9), QPointF(21, 15));
+        painter.drawLine(QPointF(21, 9), QPointF(15, 15));
+    } else {
+        painter.drawArc(QRectF(9, 8, 8, 8), -60 * 16, 120 * 16);
+        painter.drawArc(QRectF(7, 4, 14, 16), -60 * 16, 120 * 16);
+    }
+    return QIcon(pixmap);
+}
+
+void paintTile(QPushButton *tile, bool highlighted)
+{
+    tile->setStyleSheet(highlighted
+                            ? QStringLiteral("QPushButton { background: #F5795E; color: white; "
+                                             "border: none; border-radius: 4px; }")
+                            : QStringLiteral("QPushButton { background: white; color: black; "
+                                             "border: none; border-radius: 4px; }"));
+}
+
+} // namespace
+
+// --- entry boxes --------------------------------------------------------
+
+EqualizerBoxKind EqualizerBoxKind::gain()
+{
+    return {.min = -30,
+            .max = 10,
+            .step = 0.25,
+            .digits = 2,
+            .snapsToStep = true,
+            .resolution = 100,
+            .signedNumbers = true,
+            .digitsOnly = false,
+            .refuseAbove = std::nullopt,
+            .unit = QStringLiteral("dB"),
+            .unitInside = false,
+            .size = {34, 16}};
+}
+
+EqualizerBoxKind EqualizerBoxKind::frequency()
+{
+    return {.min = 20,
+            .max = 20000,
+            .step = 1,
+            .digits = 0,
+            .snapsToStep = true,
+            .resolution = 1,
+            .signedNumbers = false,
+            .digitsOnly = true,
+            .refuseAbove = std::nullopt,
+            .unit = QStringLiteral("Hz"),
+            .unitInside = false,
+            .size = {34, 16}};
+}
+
+EqualizerBoxKind EqualizerBoxKind::qValue()
+{
+    return {.min = 0.1,
+            .max = 10,
+            .step = 0.1,
+            .digits = 1,
+            .snapsToStep = false,
+            .resolution = 10,
+            .signedNumbers = false,
+            .digitsOnly = false,
+            .refuseAbove = std::nullopt,
+            .unit = QStringLiteral("Q"),
+            .unitInside = false,
+            .size = {34, 16}};
+}
+
+EqualizerBoxKind EqualizerBoxKind::filter()
+{
+    return {.min = 20,
+            .max = 20000,
+            .step = 1,
+            .digits = 0,
+            .snapsToStep = true,
+            .resolution = 1,
+            .signedNumbers = false,
+            .digitsOnly = true,
+            .refuseAbove = 20000.0,
+            .unit = QStringLiteral("Hz"),
+            .unitInside = true,
+            .size = {80, 30}};
+}
+
+std::optional<double> EqualizerBoxKind::normalise(const QString &text) const
+{
+    const auto typed = text.isEmpty() ? std::optional<double>(0.0) : parseNumber(text);
+    if (!typed)
+        return std::nullopt;
+    const double value = snapsToStep ? snapToStep(*typed, step) : *typed;
+    return std::clamp(value, min, max);
+}
+
+QString EqualizerBoxKind::format(double value) const
+{
+    return formatFixed(value, digits);
+}
+
+bool EqualizerBoxKind::differs(double a, double b) const
+{
+    return std::trunc(a * resolution) != std::trunc(b * resolution);
+}
+
+EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
+                           std::function<void(double)> onChanged, QWidget *parent)
+    : QWidget(parent)
+    , _kind(std::move(kind))
+    , _value(value)
+    , _onChanged(std::move(onChanged))
+{
+    _frame = new detail::FieldFrame(style::fieldBackground, style::fieldBorder, this);
+    _field = new detail::DigitField(_frame);
+    _field->setAlignment(Qt::AlignCenter);
+    _field->setFont(style::font(_kind.unitInside ? 14 : 10));
+    _field->setPlaceholderText(_kind.min >= 20 ? QStringLiteral("20") : QStringLiteral("0"));
+    style::setBackground(_field, Qt::transparent);
+    style::setTextColors(_field, style::text, style::disabledText);
+
+    const bool signedNumbers = _kind.signedNumbers;
+    const bool points = !_kind.digitsOnly;
+    auto clean = [signedNumbers, points](const QString &text) {
+        return signedNumbers ? leadingSignedNumber(text) : keepDigits(text, points);
+    };
+    const auto refuseAbove = _kind.refuseAbove;
+    auto accept = [refuseAbove](const QString &text) {
+        if (!refuseAbove || text.isEmpty())
+            return true;
+        const auto number = parseNumber(text);
+        return !number || *number <= *refuseAbove;
+    };
+    _field->setFilter(new detail::FilterValidator(std::move(clean),
+                                                  signedNumbers
+                                                      ? detail::FilterValidator::Cleaning::CutTail
+                                                      : detail::FilterValidator::Cleaning::Remove,
+                                                  std::move(accept), _field));
+
+    auto *frameLayout = new QHBoxLayout(_frame);
+    frameLayout->setContentsMargins(_kind.unitInside ? 6 : 1, 0, _kind.unitInside ? 8 : 1, 0);
+    frameLayout->setSpacing(2);
+    frameLayout->addWidget(_field, 1);
+    auto *unit = new QLabel(_kind.unit);
+    unit->setFont(style::font(_kind.unitInside ? 13 : 10));
+    style::setTextColors(unit, style::unitText, style::disabledText);
+    unit->setAlignment(Qt::AlignCenter);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    _frame->setFixedSize(_kind.size);
+    layout->addWidget(_frame);
+    if (_kind.unitInside) {
+        frameLayout->addWidget(unit);
+    } else {
+        unit->setParent(this);
+        layout->addWidget(unit);
+    }
+
+    _frame->setWheelHandler([this](bool up) { _wheel(up); });
+    _field->setHandlers({
+        .arrow = [this](int direction) { _arrow(direction); },
+        .enter =
+            [this] {
+                _commit();
+                // The field is left without a second report: the shown text
+                // may be rounded (Q) where the reported value is not.
+                _leaving = true;
+                _field->clearFocus();
+                _leaving = false;
+            },
+        .focusLost =
+            [this] {
+                if (!_leaving)
+                    _commit();
+            },
+    });
+    setValue(value);
+    setBoxEnabled(enabled);
+}
+
+EqualizerBox::~EqualizerBox()
+{
+    _field->setHandlers({});
+}
+
+QSize EqualizerBox::sizeHint() const
+{
+    return _kind.unitInside ? _kind.size : QSize(_kind.size.width(), _kind.size.height() + 14);
+}
+
+void EqualizerBox::setValue(double value)
+{
+    _value = value;
+    _field->write(_kind.format(value));
+}
+
+void EqualizerBox::setBoxEnabled(bool enabled)
+{
+    _enabled = enabled;
+    _field->setReadOnly(!enabled);
+    _field->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    _field->setEnabled(enabled);
+}
+
+void EqualizerBox::_commit()
+{
+    if (!_enabled)
+        return;
+    // Text that is no number stays as typed until the next refresh.
+    const auto normalised = _kind.normalise(_field->text());
+    if (!normalised)
+        return;
+    _field->write(_kind.format(*normalised));
+    if (_kind.differs(*normalised, _value))
+        _report(*normalised);
+}
+
+void EqualizerBox::_arrow(int direction)
+{
+    if (!_enabled)
+        return;
+    const double next = _value + direction * _kind.step;
+    if (direction > 0 ? notAbove(next, _kind.max, _kind.step)
+                      : notBelow(next, _kind.min, _kind.step))
+        _report(direction > 0 ? std::min(next, _kind.max) : std::max(next, _kind.min));
+}
+
+void EqualizerBox::_wheel(bool up)
+{
+    if (!_enabled)
+        return;
+    _report(std::clamp(_value + (up ? _kind.step : -_kind.step), _kind.min, _kind.max));
+}
+
+void EqualizerBox::_report(double value)
+{
+    if (_onChanged)
+        _onChanged(value);
+}
+
+// --- page ---------------------------------------------------------------
+
+const std::array<QString, 12> &EqualizerPage::channelNames()
+{
+    static const std::array<QString, 12> names{"FL",  "FR",  "RL", "RR", "CL", "CR",
+                                               "SWL", "SWR", "5L", "5R", "6L", "6R"};
+    return names;
+}
+
+std::vector<int> EqualizerPage::channels()
+{
+    const auto &store = DataCenter::instance();
+    const int channel = std::clamp(store.currentEqualizerChannel, 0, channelCount - 1);
+    if (store.linkEnabled || store.isEqualizerLinked)
+        return {channel, partnerOf(channel)};
+    return {channel};
+}
+
+void EqualizerPage::applyDrag(int band, double gain, std::int64_t frequency, bool final)
+{
+    if (!isBand(band) || !std::isfinite(gain))
+        return;
+    const double stepped = std::clamp(snapToStep(gain, 0.25), -30.0, 10.0);
+    const std::int64_t limited = std::clamp<std::int64_t>(frequency, 20, 20000);
+    const auto targets = channels();
+    Equalizer::setGain(targets, band, stepped, final);
+    Equalizer::setFrequency(targets, band, limited, final);
+    Equalizer::linkedSend();
+    EqualizerResponse::instance().changePeekFilter(band, limited, stepped,
+                                                   Equalizer::currentQValue(band));
+}
+
+EqualizerPage::EqualizerPage(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+    layout->addWidget(_buildStrip());
+    _curve = new EqualizerCurve([](int band, double gain, std::int64_t frequency,
+                                   bool final) { applyDrag(band, gain, frequency, final); },
+                                this);
+    layout->addWidget(_curve, 1);
+    layout->addWidget(_buildBands());
+    layout->addWidget(_buildCrossOver());
+
+    auto *stripWatch = new NotifierWatch(this, [this] { _refreshVolumes(); });
+    stripWatch->watch(Volume::instance());
+    auto *muteWatch = new NotifierWatch(this, [this] { _refreshMutes(); });
+    muteWatch->watch(Mute::instance());
+    auto *bandWatch = new NotifierWatch(this, [this] { _refreshBands(); });
+    bandWatch->watch(Equalizer::instance());
+    auto *crossOverWatch = new NotifierWatch(this, [this] { _refreshCrossOver(); });
+    crossOverWatch->watch(CrossOver::instance());
+
+    QPointer<EqualizerPage> self(this);
+    bus::BroadcastReceiver::instance().subscribe<int>(bus::topicDataUpdated, [self](int) {
+        if (!self)
+            return;
+        EqualizerResponse::instance().initFilters();
+        self->_refreshStrip();
+        self->_curve->rebuild();
+    });
+    EqualizerResponse::instance().initFilters();
+    _refreshStrip();
+    _refreshVolumes();
+    _refreshMutes();
+    _refreshBands();
+    _refreshCrossOver();
+}
+
+EqualizerPage::~EqualizerPage()
+{
+    bus::BroadcastReceiver::instance().unsubscribe(bus::topicDataUpdated);
+}
+
+QWidget *EqualizerPage::_buildStrip()
+{
+    auto *strip = new QWidget(this);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(2);
+    _link = new CheckButton(
+        QStringLiteral("联动"), [this](bool) { _toggleLink(); }, false, true, strip);
+    _link->setAccessibleName(QStringLiteral("联动"));
+    buttons->addWidget(_link);
+    buttons->addWidget(makeClickButton(
+        QStringLiteral("音量"), [] {}, strip));
+    buttons->addWidget(makeClickButton(
+        QStringLiteral("复位"), [this] { _openReset(); }, strip));
+    row->addLayout(buttons);
+    for (int channel = 0; channel < channelCount; ++channel)
+        row->addWidget(_buildPart(channel));
+    row->addStretch();
+    return strip;
+}
+
+QWidget *EqualizerPage::_buildPart(int channel)
+{
+    auto *part = new QWidget(this);
+    auto *column = new QVBoxLayout(part);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    auto *tile = new QPushButton(channelNames()[channel], part);
+    tile->setAccessibleName(channelNames()[channel]);
+    tile->setFixedSize(70, 28);
+    tile->setFocusPolicy(Qt::NoFocus);
+    connect(tile, &QPushButton::clicked, this, [this, channel] { _selectChannel(channel); });
+    _tiles[channel] = tile;
+    column->addWidget(tile, 0, Qt::AlignHCenter);
+
+    _volumes[channel] = new gain::TuningDigitBox(
+        Volume::instance().output(channel),
+        [channel](double dB) { Volume::setOutput(channel, dB); }, part);
+    column->addWidget(_volumes[channel]);
+
+    auto *mute = new QPushButton(part);
+    mute->setAccessibleName(QStringLiteral("静音 ") + channelNames()[channel]);
+    mute->setFlat(true);
+    mute->setIconSize(QSize(24, 24));
+    mute->setFocusPolicy(Qt::NoFocus);
+    connect(mute, &QPushButton::clicked, this,
+            [channel] { Mute::set({channel}, !Mute::instance().get(channel)); });
+    _mutes[channel] = mute;
+    column->addWidget(mute, 0, Qt::AlignHCenter);
+    return part;
+}
+
+QWidget *EqualizerPage::_buildBands()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    for (int band = 0; band < bandCount; ++band) {
+        auto *gainBox = new EqualizerBox(
+            EqualizerBoxKind::gain(), 0, true,
+            [band](double gain) {
+                Equalizer::setGain(channels(), band, gain);
+                Equalizer::linkedSend();
+                EqualizerResponse::instance().changePeekFilter(
+                    band, Equalizer::currentFrequency(band), gain, Equalizer::currentQValue(band));
+            },
+            content);
+        gainBox->field()->setObjectName(QStringLiteral("gain-%1").arg(band));
+        auto *frequencyBox = new EqualizerBox(
+            EqualizerBoxKind::frequency(), 20, true,
+            [band](double value) {
+                const auto frequency = static_cast<std::int64_t>(std::llround(value));
+                Equalizer::setFrequency(channels(), band, frequency);
+                Equalizer::linkedSend();
+                EqualizerResponse::instance().changePeekFilter(
+                    band, frequency, Equalizer::currentGain(band), Equalizer::currentQValue(band));
+            },
+            content);
+        frequencyBox->field()->setObjectName(QStringLiteral("frequency-%1").arg(band));
+        auto *qValueBox = new EqualizerBox(
+            EqualizerBoxKind::qValue(), 1, true,
+            [band](double q) {
+                Equalizer::setQValue(channels(), band, q);
+                Equalizer::linkedSend();
+                EqualizerResponse::instance().changePeekFilter(
+                    band, Equalizer::currentFrequency(band), Equalizer::currentGain(band), q);
+            },
+            content);
+        qValueBox->field()->setObjectName(QStringLiteral("q-%1").arg(band));
+        _gainBoxes[band] = gainBox;
+        _frequencyBoxes[band] = frequencyBox;
+        _qValueBoxes[band] = qValueBox;
+        grid->addWidget(gainBox, 0, band);
+        grid->addWidget(frequencyBox, 1, band);
+        grid->addWidget(qValueBox, 2, band);
+    }
+    scroll->setWidget(content);
+    scroll->setFixedHeight(content->sizeHint().height() +
+                           scroll->horizontalScrollBar()->sizeHint().height() + 2);
+    return scroll;
+}
+
+QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
+{
+    auto *group = new QWidget(this);
+    auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(makeLabel(title, 14, group));
+    row->addWidget(makeLabel(QStringLiteral("频率"), 13, group));
+    auto *box = new EqualizerBox(
+        EqualizerBoxKind::filter(), high ? 20 : 20000, true,
+        [high](double value) {
+            const auto frequency = static_cast<std::int64_t>(std::llround(value));
+            const int channel = channels().front();
+            if (high) {
+                CrossOver::setHighFrequency(channels(), frequency);
+                EqualizerResponse::instance().changePassFilter(
+                    "high", CrossOver::getHighOrder(channel), frequency);
+            } else {
+                CrossOver::setLowFrequency(channels(), frequency);
+                EqualizerResponse::instance().changePassFilter(
+                    "low", CrossOver::getLowOrder(channel), frequency);
+            }
+        },
+        group);
+    box->field()->setObjectName(high ? QStringLiteral("high-pass") : QStringLiteral("low-pass"));
+    row->addWidget(box);
+    row->addWidget(makeLabel(QStringLiteral("斜率"), 13, group));
+    auto *slope = new QComboBox(group);
+    slope->setObjectName(high ? QStringLiteral("high-slope") : QStringLiteral("low-slope"));
+    for (std::int64_t value : crossOverSlopes)
+        slope->addItem(QStringLiteral("%1dB").arg(value), QVariant::fromValue<qlonglong>(value));
+    // Only a choice of the user reports; refreshing the selection does not.
+    connect(slope, &QComboBox::activated, this, [high](int index) {
+        if (index < 0 || index >= static_cast<int>(crossOverSlopes.size()))
+            return;
+        const std::int64_t value = crossOverSlopes[static_cast<std::size_t>(index)];
+        const int channel = channels().front();
+        if (high) {
+            CrossOver::setHighSlope(channels(), value);
+            EqualizerResponse::instance().changePassFilter("high", CrossOver::getHighOrder(channel),
+                                                           CrossOver::getHighFrequency(channel));
+        } else {
+            CrossOver::setLowSlope(channels(), value);
+            EqualizerResponse::instance().changePassFilter("low", CrossOver::getLowOrder(channel),
+                                                           CrossOver::getLowFrequency(channel));
+        }
+    });
+    row->addWidget(slope);
+    if (high) {
+        _highPassBox = box;
+        _highSlope = slope;
+    } else {
+        _lowPassBox = box;
+        _lowSlope = slope;
+    }
+    return group;
+}
+
+QWidget *EqualizerPage::_buildCrossOver()
+{
+    auto *bar = new QWidget(this);
+    bar->setFixedHeight(80);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(40);
+    row->addWidget(_buildFilterGroup(QStringLiteral("高通滤波器"), true));
+    row->addWidget(_buildFilterGroup(QStringLiteral("低通滤波器"), false));
+    row->addStretch();
+    return bar;
+}
+
+void EqualizerPage::_selectChannel(int channel)
+{
+    if (!isChannel(channel))
+        return;
+    DataCenter::instance().currentEqualizerChannel = channel;
+    _refreshStrip();
+    EqualizerResponse::instance().initFilters();
+    Equalizer::notify();
+    CrossOver::notify();
+}
+
+void EqualizerPage::_toggleLink()
+{
+    auto &store = DataCenter::instance();
+    const bool shown = store.linkEnabled || store.isEqualizerLinked;
+    store.isEqualizerLinked = !shown;
+    _refreshStrip();
+}
+
+void EqualizerPage::_openReset()
+{
+    auto *dialog = new ModalDialog(ModalDialog::hostOf(this), QSize(300, 100));
+    dialog->addTitle(QStringLiteral("确定复位？"));
+    auto *buttons = new QHBoxLayout;
+    QPointer<ModalDialog> guard(dialog);
+    buttons->addWidget(makeClickButton(
+        QStringLiteral("取消"),
+        [guard] {
+            if (guard)
+                guard->done(0);
+        },
+        dialog->panel()));
+    buttons->addWidget(makeClickButton(
+        QStringLiteral("确定"),
+        [guard] {
+            auto &store = DataCenter::instance();
+            for (int channel : channels()) {
+                for (auto &band : store.activeMode.equalizers[channel]) {
+                    band.gain = 0;
+                    band.active = 0;
+                }
+                EqualizerGainMessage(channel).send();
+            }
+            Equalizer::notify();
+            EqualizerResponse::instance().initFilters();
+            if (guard)
+                guard->done(1);
+        },
+        dialog->panel()));
+    dialog->content()->addLayout(buttons);
+    dialog->open();
+}
+
+void EqualizerPage::_refreshStrip()
+{
+    const auto &store = DataCenter::instance();
+    _link->setChecked(store.linkEnabled || store.isEqualizerLinked);
+    const auto targets = channels();
+    for (int channel = 0; channel < channelCount; ++channel) {
+        paintTile(_tiles[channel],
+                  std::find(targets.begin(), targets.end(), channel) != targets.end());
+    }
+}
+
+void EqualizerPage::_refreshVolumes()
+{
+    for (int channel = 0; channel < channelCount; ++channel)
+        _volumes[channel]->setValue(Volume::instance().output(channel));
+}
+
+void EqualizerPage::_refreshMutes()
+{
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const bool muted = Mute::instance().get(channel);
+        auto *button = _mutes[channel];
+        button->setIcon(speakerIcon(muted));
+        button->setProperty("muted", muted);
+    }
+}
+
+void EqualizerPage::_refreshBands()
+{
+    const int channel = channels().front();
+    const auto &equalizer = Equalizer::instance();
+    for (int band = 0; band < bandCount; ++band) {
+        const bool enabled = Equalizer::isEnabled(band);
+        _gainBoxes[band]->setValue(equalizer.gain(channel, band));
+        _frequencyBoxes[band]->setValue(static_cast<double>(equalizer.frequency(channel, band)));
+        _qValueBoxes[band]->setValue(equalizer.qValue(channel, band));
+        _gainBoxes[band]->setBoxEnabled(enabled);
+        _frequencyBoxes[band]->setBoxEnabled(enabled);
+        _qValueBoxes[band]->setBoxEnabled(enabled);
+    }
+}
+
+void EqualizerPage::_refreshCrossOver()
+{
+    const int channel = channels().front();
+    const auto &crossOver = CrossOver::instance();
+    _highPassBox->setValue(static_cast<double>(crossOver.highFrequency(channel)));
+    _lowPassBox->setValue(static_cast<double>(crossOver.lowFrequency(channel)));
+    const auto show = [](QComboBox *box, std::int64_t slope) {
+        const QSignalBlocker blocker(box);
+        // A slope the drop-down does not offer shows as no selection.
+        box->setCurrentIndex(slopeOrder(slope));
+    };
+    show(_highSlope, crossOver.highSlope(channel));
+    show(_lowSlope, crossOver.lowSlope(channel));
+}
+
+} // namespace quorin

@@ -1,0 +1,234 @@
+#include "quorin/ui/input_output/input_output_page.h"
+
+#include "quorin/controls/check_button.h"
+#include "quorin/controls/click_button.h"
+#include "quorin/controls/level_digit_box.h"
+#include "quorin/controls/rich_slider.h"
+#include "quorin/controls/rounded_check_button.h"
+#include "quorin/data_center.h"
+#include "quorin/models/frequency_mix.h"
+#include "quorin/models/noise.h"
+#include "quorin/models/source.h"
+#include "quorin/models/volume.h"
+#include "quorin/ui/input_output/route_fragment.h"
+#include "quorin/ui/modal_dialog.h"
+#include "quorin/ui/notifier_watch.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quorin {
+
+namespace {
+
+constexpr std::array<const char *, 8> sourceNames{"高电平", "合频",     "低电平",   "光纤",
+                                                  "同轴",   "WiFi配对", "WiFi网络", "WiFi直连"};
+constexpr std::array<const char *, 3> tabNames{"高电平路由", "低电平路由", "数字路由"};
+
+QLabel *whiteText(const QString &text, int fontSize, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: white; font-size: %1px;").arg(fontSize));
+    return label;
+}
+
+QCheckBox *whiteCheck(const QString &text, QWidget *parent)
+{
+    auto *check = new QCheckBox(text, parent);
+    check->setStyleSheet(QStringLiteral("QCheckBox { color: white; font-size: 15px; }"));
+    return check;
+}
+
+level::TuningDigitBox *levelBox(double min, double max, double value,
+                                std::function<void(double)> onChanged, const QString &unit,
+                                QWidget *parent)
+{
+    auto *box =
+        new level::TuningDigitBox(min, max, value, 1, 0, std::move(onChanged), unit, parent);
+    box->setFixedWidth(100);
+    return box;
+}
+
+} // namespace
+
+InputOutputPage::InputOutputPage(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // Top bar: the tab buttons in the middle, the frequency mix and the source on the right.
+    auto *top = new QWidget(this);
+    top->setFixedHeight(60);
+    auto *topRow = new QHBoxLayout(top);
+    topRow->addStretch(1);
+    for (int tab = 0; tab < 3; ++tab) {
+        auto *button = new CheckButton(
+            QString::fromUtf8(tabNames.at(tab)), [this, tab](bool) { _changeTab(tab); },
+            tab == _tab, true, top);
+        button->setAccessibleName(button->text());
+        _tabButtons.at(tab) = button;
+        topRow->addWidget(button);
+    }
+    topRow->addStretch(1);
+    auto *mixButton = new ClickButton(
+        QStringLiteral("混频"), [this] { mixFrequency(); }, top);
+    mixButton->setAccessibleName(mixButton->text());
+    topRow->addWidget(mixButton);
+    topRow->addSpacing(10);
+    topRow->addWidget(whiteText(QStringLiteral("输入"), 15, top));
+    topRow->addSpacing(2);
+    _source = new QComboBox(top);
+    _source->setFixedHeight(30);
+    _source->setAccessibleName(QStringLiteral("输入"));
+    for (std::size_t code = 0; code < sourceNames.size(); ++code)
+        _source->addItem(QString::fromUtf8(sourceNames.at(code)), static_cast<int>(code));
+    connect(_source, &QComboBox::activated, this, [this](int index) {
+        // Only the entries put in above carry a code; anything else is refused.
+        bool ok = false;
+        const int code = _source->itemData(index).toInt(&ok);
+        if (ok && code >= 0 && code < static_cast<int>(sourceNames.size()))
+            Source::set(code);
+    });
+    topRow->addWidget(_source);
+    page->addWidget(top);
+
+    // The routing view of the current tab.
+    _tabs = new QStackedWidget(this);
+    _fragments = {new HighLevelRouteFragment(_tabs), new LowLevelRouteFragment(_tabs),
+                  new DigitRouteFragment(_tabs)};
+    for (auto *fragment : _fragments)
+        _tabs->addWidget(fragment);
+    _tabs->setCurrentIndex(_tab);
+    page->addWidget(_tabs, 1);
+
+    // Bottom bar: master volume on the left half, the noise gate on the right half.
+    auto *bottom = new QWidget(this);
+    bottom->setFixedHeight(80);
+    auto *bottomRow = new QHBoxLayout(bottom);
+    auto *volumeHalf = new QHBoxLayout;
+    volumeHalf->addStretch(1);
+    volumeHalf->addWidget(whiteText(QStringLiteral("总音量"), 15, bottom));
+    _master = levelBox(
+        -30, 5, static_cast<double>(DataCenter::instance().masterVolume),
+        [](double dB) { Volume::setMaster(dB); }, QStringLiteral("dB"), bottom);
+    _master->setAccessibleName(QStringLiteral("总音量"));
+    volumeHalf->addWidget(_master);
+    volumeHalf->addStretch(1);
+    bottomRow->addLayout(volumeHalf, 1);
+
+    auto *noiseHalf = new QHBoxLayout;
+    _noiseOn = whiteCheck(QStringLiteral("噪声门"), bottom);
+    connect(_noiseOn, &QCheckBox::clicked, this,
+            [this](bool checked) { Noise::setOn(_tab, checked ? 1 : 0); });
+    _noiseThreshold = levelBox(
+        -90, -50, Noise::instance().value(_tab), [this](double dB) { Noise::setValue(_tab, dB); },
+        QStringLiteral("dB"), bottom);
+    _noiseThreshold->setAccessibleName(QStringLiteral("噪声门阈值"));
+    _noiseTime = levelBox(
+        1, 20, Noise::instance().time(_tab),
+        [this](double seconds) { Noise::setTime(_tab, seconds); }, QStringLiteral("s"), bottom);
+    _noiseTime->setAccessibleName(QStringLiteral("噪声门时间"));
+    _noiseSlave = whiteCheck(QStringLiteral("从模式"), bottom);
+    connect(_noiseSlave, &QCheckBox::clicked, this, [](bool checked) { Noise::setSlave(checked); });
+    noiseHalf->addStretch(1);
+    for (QWidget *part :
+         {static_cast<QWidget *>(_noiseOn), static_cast<QWidget *>(_noiseThreshold),
+          static_cast<QWidget *>(_noiseTime), static_cast<QWidget *>(_noiseSlave)}) {
+        noiseHalf->addWidget(part);
+        noiseHalf->addStretch(1);
+    }
+    bottomRow->addLayout(noiseHalf, 1);
+    page->addWidget(bottom);
+
+    (new NotifierWatch(this, [this] { _rebuildSource(); }))->watch(Source::instance());
+    (new NotifierWatch(this, [this] { _rebuildVolume(); }))->watch(Volume::instance());
+    (new NotifierWatch(this, [this] { _rebuildNoise(); }))->watch(Noise::instance());
+    _rebuild();
+}
+
+InputOutputPage::~InputOutputPage() = default;
+
+void InputOutputPage::_changeTab(int index)
+{
+    if (index < 0 || index >= static_cast<int>(_fragments.size()))
+        return;
+    _tab = index;
+    _tabs->setCurrentIndex(index);
+    _rebuild();
+}
+
+void InputOutputPage::_rebuild()
+{
+    for (int tab = 0; tab < static_cast<int>(_tabButtons.size()); ++tab)
+        _tabButtons.at(tab)->setChecked(tab == _tab);
+    _rebuildSource();
+    _rebuildVolume();
+    _rebuildNoise();
+}
+
+void InputOutputPage::_rebuildSource()
+{
+    const std::int64_t code = DataCenter::instance().source;
+    // A code the list does not know shows no entry until the user picks one.
+    _source->setCurrentIndex(code >= 0 && code < static_cast<std::int64_t>(sourceNames.size())
+                                 ? static_cast<int>(code)
+                                 : -1);
+}
+
+void InputOutputPage::_rebuildVolume()
+{
+    _master->setValue(static_cast<double>(DataCenter::instance().masterVolume));
+}
+
+void InputOutputPage::_rebuildNoise()
+{
+    const auto &noise = Noise::instance();
+    _noiseOn->setChecked(noise.isOn(_tab));
+    _noiseThreshold->setValue(noise.value(_tab));
+    _noiseTime->setValue(noise.time(_tab));
+    _noiseSlave->setChecked(DataCenter::instance().noiseSlave);
+}
+
+ModalDialog *InputOutputPage::mixFrequency()
+{
+    auto *dialog = new ModalDialog(ModalDialog::hostOf(this), QSize(332, 420), true);
+    dialog->addTitle(QStringLiteral("混频"));
+    auto *content = dialog->content();
+    const auto &mix = FrequencyMix::instance();
+    auto *onOff = new RoundedCheckButton(
+        mix.isOn(), 60, [](bool on) { FrequencyMix::turn(on); }, dialog->panel());
+    onOff->setAccessibleName(QStringLiteral("混频开关"));
+    content->addWidget(onOff, 0, Qt::AlignHCenter);
+
+    const auto slider = [&](const QString &name, double value, std::function<void(double)> set) {
+        content->addWidget(whiteText(name, 20, dialog->panel()), 0, Qt::AlignHCenter);
+        RichSlider::Options options;
+        options.value = value;
+        auto *control = new RichSlider(options, std::move(set), dialog->panel());
+        control->setAccessibleName(name);
+        content->addWidget(control);
+        return control;
+    };
+    auto *front = slider(QStringLiteral("FL/FR"), mix.front(),
+                         [](double percent) { FrequencyMix::setFront(percent); });
+    auto *rear = slider(QStringLiteral("RL/RR"), mix.rear(),
+                        [](double percent) { FrequencyMix::setRear(percent); });
+    content->addStretch(1);
+
+    (new NotifierWatch(dialog, [onOff, front, rear] {
+        const auto &mix = FrequencyMix::instance();
+        onOff->setValue(mix.isOn());
+        front->setValue(mix.front());
+        rear->setValue(mix.rear());
+    }))->watch(FrequencyMix::instance());
+    dialog->open();
+    return dialog;
+}
+
+} // namespace quorin

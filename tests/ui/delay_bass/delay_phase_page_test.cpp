@@ -1,0 +1,263 @@
+// The delay and phase page against the simulated amplifier: delays and phases through real
+// clicks and typing, with and without linked outputs, in the store and in the amplifier.
+
+#include "quorin/controls/check_button.h"
+#include "quorin/controls/delay_digit_box.h"
+#include "quorin/models/delay.h"
+#include "quorin/models/phase.h"
+#include "quorin/ui/delay_bass/delay_phase_page.h"
+
+#include "page_test_support.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <algorithm>
+
+using namespace quorin;
+using namespace page_test;
+
+namespace {
+
+constexpr int delayCode = 33; // + output
+constexpr int phaseCode = 49; // + output
+
+// The editable millisecond field and the read-only centimetre field of a delay box.
+QLineEdit *field(delay::TuningDigitBox *box, bool readOnly)
+{
+    for (auto *candidate : box->findChildren<QLineEdit *>()) {
+        if (candidate->isReadOnly() == readOnly)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The outputs of the frames with codes code..code + 11, in the order they were sent.
+QList<int> outputsOf(const std::vector<int> &codes, int code)
+{
+    QList<int> outputs;
+    for (const int sent : codes) {
+        if (sent >= code && sent < code + channelCount)
+            outputs << sent - code;
+    }
+    return outputs;
+}
+
+} // namespace
+
+class DelayPhasePageTest : public QObject {
+    Q_OBJECT
+
+private:
+    Session _session;
+    std::unique_ptr<DelayPhasePage> _page;
+
+    // Sets the links by clicking their boxes.
+    void link(const QList<int> &outputs)
+    {
+        for (const int output : outputs) {
+            click(_page->linkBox(output));
+            QVERIFY(_page->isLinked(output));
+        }
+    }
+
+    bool amplifierDelaysMatch() const
+    {
+        const auto &store = DataCenter::instance().activeMode.delays;
+        const auto &sent = _session.amplifier().workingMode().delays;
+        return std::equal(store.begin(), store.end(), sent.begin());
+    }
+
+    bool amplifierPhasesMatch() const
+    {
+        const auto &store = DataCenter::instance().activeMode.phases;
+        const auto &sent = _session.amplifier().workingMode().phases;
+        return std::equal(store.begin(), store.end(), sent.begin());
+    }
+
+private slots:
+    void initTestCase() { _session.connect(); }
+
+    void cleanupTestCase()
+    {
+        _page.reset();
+        BluetoothLECommunicator::instance().disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
+    }
+
+    // Every test starts from delays of 0 except RR at 5 ms, all phases normal, on both sides,
+    // with a new page whose links are all clear.
+    void init()
+    {
+        Channels all;
+        for (int output = 0; output < channelCount; ++output)
+            all.push_back(output);
+        Delay::set(all, 0);
+        Delay::set({3}, 2.5);
+        Phase::set(all, false);
+        QTRY_VERIFY_WITH_TIMEOUT(amplifierDelaysMatch() && amplifierPhasesMatch(), timeout);
+        _page = showPage<DelayPhasePage>();
+        QVERIFY(_page != nullptr);
+        for (int output = 0; output < channelCount; ++output)
+            QVERIFY(!_page->isLinked(output));
+    }
+
+    void cleanup() { _page.reset(); }
+
+    void delayFollowsLinks_data()
+    {
+        QTest::addColumn<QList<int>>("links");
+        QTest::addColumn<int>("output");
+        QTest::addColumn<QString>("entry"); // "+", "-" or typed milliseconds
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<qint64>("stored"); // units of 0.02 ms, in every output sent to
+
+        QTest::newRow("no link: plus on FL") << QList<int>{} << 0 << "+" << QList<int>{0} << 1LL;
+        QTest::newRow("no link: typed on FL") << QList<int>{} << 0 << "3" << QList<int>{0} << 150LL;
+        QTest::newRow("FL and RR linked: plus on FL sets both to the same absolute delay")
+            << QList<int>{0, 3} << 0 << "+" << QList<int>{0, 3} << 1LL;
+        QTest::newRow("FL and RR linked: typed on RR goes to FL first")
+            << QList<int>{0, 3} << 3 << "12.5" << QList<int>{0, 3} << 625LL;
+        QTest::newRow("FL and RR linked: minus on RR")
+            << QList<int>{0, 3} << 3 << "-" << QList<int>{0, 3} << 249LL;
+        QTest::newRow("FL and RR linked: FR is on its own")
+            << QList<int>{0, 3} << 1 << "+" << QList<int>{1} << 1LL;
+        QTest::newRow("three linked outputs in ascending order")
+            << QList<int>{11, 6, 0} << 6 << "20" << QList<int>{0, 6, 11} << 1000LL;
+    }
+
+    void delayFollowsLinks()
+    {
+        QFETCH(QList<int>, links);
+        QFETCH(int, output);
+        QFETCH(QString, entry);
+        QFETCH(QList<int>, sent);
+        QFETCH(qint64, stored);
+        link(links);
+        const auto before = DataCenter::instance().activeMode.delays;
+        auto *box = _page->delayBox(output);
+        FrameTap tap;
+        if (entry == "+" || entry == "-") {
+            click(buttonIn(box, entry));
+        } else {
+            auto *milliseconds = field(box, false);
+            click(milliseconds);
+            QTest::keyClick(milliseconds, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(milliseconds, Qt::Key_Backspace);
+            QTest::keyClicks(milliseconds, entry);
+            QTest::keyClick(milliseconds, Qt::Key_Return);
+        }
+        QCOMPARE(outputsOf(tap.codes, delayCode), sent);
+
+        auto expected = before;
+        for (const int target : sent)
+            expected[target] = stored;
+        QCOMPARE(DataCenter::instance().activeMode.delays, expected);
+        QTRY_VERIFY_WITH_TIMEOUT(amplifierDelaysMatch(), timeout);
+        for (int shown = 0; shown < channelCount; ++shown)
+            QTRY_COMPARE_WITH_TIMEOUT(_page->delayBox(shown)->value(), expected[shown] / 50.0,
+                                      timeout);
+    }
+
+    void delayDisplay_data()
+    {
+        QTest::addColumn<qint64>("stored"); // units of 0.02 ms
+        QTest::addColumn<QString>("milliseconds");
+        QTest::addColumn<QString>("centimetres");
+
+        QTest::newRow("one unit") << 1LL << "0.02"
+                                  << "0.68";
+        QTest::newRow("1 ms") << 50LL << "1.00"
+                              << "34.00";
+        QTest::newRow("20 ms") << 1000LL << "20.00"
+                               << "680.00";
+    }
+
+    // The page shows twice what Delay hands it as milliseconds.
+    void delayDisplay()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(QString, milliseconds);
+        QFETCH(QString, centimetres);
+        Delay::set({5}, static_cast<double>(stored) / 100);
+        QCOMPARE(DataCenter::instance().activeMode.delays[5], stored);
+        auto *box = _page->delayBox(5);
+        QTRY_COMPARE_WITH_TIMEOUT(field(box, false)->text(), milliseconds, timeout);
+        QCOMPARE(field(box, true)->text(), centimetres);
+    }
+
+    void phaseFollowsLinks_data()
+    {
+        QTest::addColumn<QList<int>>("links");
+        QTest::addColumn<QList<int>>("invertedBefore");
+        QTest::addColumn<QList<int>>("taps"); // outputs whose phase button is tapped, in turn
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<QList<int>>("invertedAfter");
+
+        QTest::newRow("no link: FL alone")
+            << QList<int>{} << QList<int>{3} << QList<int>{0} << QList<int>{0} << QList<int>{0, 3};
+        QTest::newRow("FL and RR linked, RR inverted: one tap on FL inverts both")
+            << QList<int>{0, 3} << QList<int>{3} << QList<int>{0} << QList<int>{0, 3}
+            << QList<int>{0, 3};
+        QTest::newRow("FL and RR linked: a second tap on FL makes both normal")
+            << QList<int>{0, 3} << QList<int>{3} << QList<int>{0, 0} << QList<int>{0, 3, 0, 3}
+            << QList<int>{};
+        QTest::newRow("FL and RR linked, RR inverted: a tap on RR makes both normal")
+            << QList<int>{0, 3} << QList<int>{3} << QList<int>{3} << QList<int>{0, 3}
+            << QList<int>{};
+        QTest::newRow("FL and RR linked: FR is on its own")
+            << QList<int>{0, 3} << QList<int>{} << QList<int>{1} << QList<int>{1} << QList<int>{1};
+    }
+
+    void phaseFollowsLinks()
+    {
+        QFETCH(QList<int>, links);
+        QFETCH(QList<int>, invertedBefore);
+        QFETCH(QList<int>, taps);
+        QFETCH(QList<int>, sent);
+        QFETCH(QList<int>, invertedAfter);
+        for (const int output : invertedBefore)
+            Phase::set({output}, true);
+        link(links);
+        const auto shows = [this](int output) {
+            const bool inverted = Phase::instance().get(output);
+            auto *button = _page->phaseButton(output);
+            return button->isChecked() == inverted &&
+                   button->text() == (inverted ? QString("反相") : QString("正相"));
+        };
+        FrameTap tap;
+        for (const int output : taps) {
+            // A tap asks for the opposite of what the button shows: wait for the refresh.
+            QTRY_VERIFY_WITH_TIMEOUT(shows(output), timeout);
+            click(_page->phaseButton(output));
+        }
+        QCOMPARE(outputsOf(tap.codes, phaseCode), sent);
+        for (int output = 0; output < channelCount; ++output) {
+            QCOMPARE(Phase::instance().get(output), invertedAfter.contains(output));
+            QTRY_VERIFY_WITH_TIMEOUT(shows(output), timeout);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(amplifierPhasesMatch(), timeout);
+    }
+
+    // The links are the page's own: a new page starts with all of them clear, and clearing one
+    // takes that output out of the group.
+    void linksBelongToOnePage()
+    {
+        link({0, 3});
+        click(_page->linkBox(3));
+        QVERIFY(!_page->isLinked(3));
+        FrameTap tap;
+        click(buttonIn(_page->delayBox(0), "+"));
+        QCOMPARE(outputsOf(tap.codes, delayCode), QList<int>{0});
+
+        _page = showPage<DelayPhasePage>();
+        QVERIFY(_page != nullptr);
+        for (int output = 0; output < channelCount; ++output) {
+            QVERIFY(!_page->isLinked(output));
+            QVERIFY(!_page->linkBox(output)->isChecked());
+        }
+    }
+};
+
+QTEST_MAIN(DelayPhasePageTest)
+#include "delay_phase_page_test.moc"

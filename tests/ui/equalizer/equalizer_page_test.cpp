@@ -1,0 +1,573 @@
+// The equalizer tab against the simulated amplifier, through the real
+// plugin channels, with real mouse and key events.
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/qt/qt_event_loop.h"
+#include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
+#include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
+#include "quorin/bluetooth_le_communicator.h"
+#include "quorin/controls/click_button.h"
+#include "quorin/controls/digit_field.h"
+#include "quorin/data_center.h"
+#include "quorin/equalizer_response.h"
+#include "quorin/main.h"
+#include "quorin/models/cross_over.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/models/mute.h"
+#include "quorin/models/volume.h"
+#include "quorin/ui/device_dialog.h"
+#include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/modal_dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <memory>
+
+using namespace quorin;
+
+namespace {
+
+constexpr int timeout = 30000;
+
+QWidget *findText(QWidget *root, const QString &text)
+{
+    for (auto *widget : root->findChildren<QWidget *>()) {
+        if (widget->isVisible() && widget->accessibleName() == text)
+            return widget;
+    }
+    return nullptr;
+}
+
+// The curve's gain in dB nearest to a frequency.
+double curveGainAt(double frequency)
+{
+    const auto &pairs = EqualizerResponse::instance().freqGainPairs;
+    const auto nearest = std::min_element(pairs.begin(), pairs.end(), [&](auto &a, auto &b) {
+        return std::abs(a.first - frequency) < std::abs(b.first - frequency);
+    });
+    return nearest->second;
+}
+
+} // namespace
+
+class EqualizerPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    engine::QtEventLoop _loop;
+    engine::Engine _engine{_loop};
+    simulated::SimulatedBackend *_amplifier = nullptr;
+    std::unique_ptr<bluetoothle_plugin::BluetoothlePlugin> _plugin;
+    std::unique_ptr<QWidget> _window;
+    QuorinApp *_app = nullptr;
+    std::unique_ptr<QWidget> _pageWindow;
+    EqualizerPage *_page = nullptr;
+
+    const simulated::Mode &amplifierMode() const { return _amplifier->amplifier().workingMode(); }
+
+    // Waits until every frame sent so far has reached the amplifier: the link
+    // keeps the order of frames, so a volume frame sent now arrives last.
+    bool flushFrames()
+    {
+        static double marker = 0;
+        marker = marker >= 10 ? -10 : marker + 0.25;
+        Volume::setOutput(11, marker);
+        const int quarters = static_cast<int>(std::lround(marker * 4));
+        return QTest::qWaitFor(
+            [&] { return _amplifier->amplifier().workingMode().volumes[11] == quarters; }, timeout);
+    }
+
+    void clickTile(const QString &name)
+    {
+        auto *tile = findText(_page, name);
+        QVERIFY(tile != nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    }
+
+    void setLink(bool on)
+    {
+        const auto &store = DataCenter::instance();
+        if ((store.linkEnabled || store.isEqualizerLinked) == on)
+            return;
+        auto *link = findText(_page, "联动");
+        QVERIFY(link != nullptr);
+        QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+        QCOMPARE(store.isEqualizerLinked, on);
+    }
+
+    void typeInto(QLineEdit *field, const QString &text)
+    {
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("NORVANE_TEST_LOG"))
+            engine::setLogSink([](std::string_view) {});
+        DataCenter::instance() = DataCenter();
+        auto parsed = simulated::AmplifierOptions::parse("");
+        QVERIFY(std::holds_alternative<simulated::AmplifierOptions>(parsed));
+        auto backend = std::make_unique<simulated::SimulatedBackend>(
+            _loop, std::get<simulated::AmplifierOptions>(std::move(parsed)));
+        _amplifier = backend.get();
+        _plugin = std::make_unique<bluetoothle_plugin::BluetoothlePlugin>(
+            _engine.registrarForPlugin("BluetoothlePlugin"), std::move(backend));
+        _window = std::make_unique<QWidget>();
+        _window->resize(1280, 720);
+        _app = new QuorinApp(_window.get());
+        _app->resize(1280, 720);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+
+        // Connect through the shell's dialog, as a user would; the button
+        // takes taps once the plugin answered (views rebuild, so look it up
+        // each time).
+        QWidget *connect = nullptr;
+        const auto connectReady = [&] {
+            connect = findText(_app, "连接");
+            auto *button = dynamic_cast<ClickButton *>(connect);
+            return button != nullptr && button->hasAction();
+        };
+        QVERIFY(QTest::qWaitFor(connectReady, timeout));
+        DeviceDialog *dialog = nullptr;
+        const auto listed = [&] {
+            for (auto *open : ModalDialog::openDialogs(_app)) {
+                if ((dialog = qobject_cast<DeviceDialog *>(open)) != nullptr)
+                    return dialog->list()->count() == 1;
+            }
+            return false;
+        };
+        QTest::mouseClick(connect, Qt::LeftButton, {}, connect->rect().center());
+        QVERIFY(QTest::qWaitFor(listed, timeout));
+        QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
+                          dialog->list()->visualItemRect(dialog->list()->item(0)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().inited, 4 * timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app).isEmpty(), timeout);
+    }
+
+    void init()
+    {
+        _pageWindow = std::make_unique<QWidget>();
+        _pageWindow->resize(1280, 720);
+        _page = new EqualizerPage(_pageWindow.get());
+        _page->resize(1280, 720);
+        _pageWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_pageWindow.get()));
+        QTRY_VERIFY(!EqualizerResponse::instance().controlPoints.empty());
+    }
+
+    void cleanup()
+    {
+        _pageWindow.reset();
+        _page = nullptr;
+    }
+
+    void cleanupTestCase()
+    {
+        if (DataCenter::instance().connected) {
+            BluetoothLECommunicator::instance().disconnect();
+            QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
+        }
+        _window.reset();
+        engine::setLogSink({});
+    }
+
+    void dragSendsOnRelease_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QList<int>>("targets");
+        QTest::addColumn<int>("band");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("inside the grid, link off")
+            << false << "FL" << QList<int>{0} << 19 << "inside";
+        QTest::newRow("below and right of the grid, link on")
+            << true << "FR" << QList<int>{1, 0} << 22 << "bottom right";
+        QTest::newRow("above and left of the grid, link on")
+            << true << "SWL" << QList<int>{6, 7} << 3 << "top left";
+    }
+
+    void dragSendsOnRelease()
+    {
+        QFETCH(bool, linked);
+        QFETCH(QString, tile);
+        QFETCH(QList<int>, targets);
+        QFETCH(int, band);
+        QFETCH(QString, where);
+        setLink(linked);
+        clickTile(tile);
+        auto *curve = _page->curve();
+        EqualizerResponse::instance().controlPoints.clear();
+        curve->repaint();
+        const auto &points = EqualizerResponse::instance().controlPoints;
+        const auto point = std::find_if(points.begin(), points.end(),
+                                        [band](const ControlPoint &p) { return p.band == band; });
+        QVERIFY(point != points.end());
+        const QPoint start(static_cast<int>(std::lround(point->x)),
+                           static_cast<int>(std::lround(point->y)));
+        const double width = curve->width();
+        const double height = curve->height();
+        QPoint target(static_cast<int>(curve::x(1000, width)),
+                      static_cast<int>(curve::y(-6, height)));
+        std::int64_t frequency = std::llround(curve::frequencyAt(target.x(), width));
+        double gain = std::round(curve::gainAt(target.y(), height) * 4) / 4;
+        if (where == "bottom right") {
+            target = QPoint(static_cast<int>(width) - 2, static_cast<int>(height) - 2);
+            frequency = 20000;
+            gain = -30;
+        } else if (where == "top left") {
+            target = QPoint(2, 2);
+            frequency = 20;
+            gain = 10;
+        }
+        // A linked pair that differs is brought in line by the first change;
+        // start from a pair in line so that only the drag itself is seen.
+        Equalizer::linkedSend();
+        QVERIFY(flushFrames());
+        const auto before = amplifierMode();
+
+        QTest::mousePress(curve, Qt::LeftButton, {}, start);
+        QTest::mouseMove(curve, (start + target) / 2);
+        QTest::mouseMove(curve, target);
+        // The store and the curve follow the pointer; the amplifier does not.
+        QCOMPARE(Equalizer::currentGain(band), gain);
+        QCOMPARE(Equalizer::currentFrequency(band), frequency);
+        QVERIFY(std::abs(curveGainAt(static_cast<double>(frequency)) - gain) < 1.0);
+        QVERIFY(flushFrames());
+        for (int channel : targets)
+            QCOMPARE(amplifierMode().bands[channel][band], before.bands[channel][band]);
+
+        QTest::mouseRelease(curve, Qt::LeftButton, {}, target);
+        for (int channel : targets) {
+            QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().bands[channel][band].gain,
+                                      static_cast<int>(gain * 4), timeout);
+            QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().bands[channel][band].frequency,
+                                      static_cast<int>(frequency), timeout);
+        }
+        QVERIFY(flushFrames());
+        const int partner = partnerOf(targets.front());
+        if (!targets.contains(partner))
+            QCOMPARE(amplifierMode().bands[partner][band], before.bands[partner][band]);
+    }
+
+    void missingBandCannotBeDragged()
+    {
+        auto &store = DataCenter::instance();
+        const auto total = store.eqTotal;
+        store.eqTotal = 31;
+        clickTile("FL");
+        auto *curve = _page->curve();
+        EqualizerResponse::instance().controlPoints.clear();
+        curve->repaint();
+        const auto &points = EqualizerResponse::instance().controlPoints;
+        const auto point = std::find_if(points.begin(), points.end(),
+                                        [](const ControlPoint &p) { return p.band == 8; });
+        QVERIFY(point != points.end());
+        const QPoint start(static_cast<int>(std::lround(point->x)),
+                           static_cast<int>(std::lround(point->y)));
+        const double gain = Equalizer::currentGain(8);
+        QTest::mousePress(curve, Qt::LeftButton, {}, start);
+        QTest::mouseMove(curve, start + QPoint(40, -40));
+        QTest::mouseRelease(curve, Qt::LeftButton, {}, start + QPoint(40, -40));
+        QCOMPARE(Equalizer::currentGain(8), gain);
+        QTRY_VERIFY(!_page->gainBox(8)->field()->isEnabled());
+        store.eqTotal = total;
+    }
+
+    void typedGain_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QList<int>>("targets");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("gain");
+        QTest::newRow("FR, link off") << false << "FR" << QList<int>{1} << "-6.1" << -6.0;
+        QTest::newRow("FR, link on") << true << "FR" << QList<int>{1, 0} << "7.2" << 7.25;
+        QTest::newRow("below the range") << true << "RR" << QList<int>{3, 2} << "-35" << -30.0;
+    }
+
+    void typedGain()
+    {
+        QFETCH(bool, linked);
+        QFETCH(QString, tile);
+        QFETCH(QList<int>, targets);
+        QFETCH(QString, typed);
+        QFETCH(double, gain);
+        constexpr int band = 10;
+        setLink(linked);
+        clickTile(tile);
+        QTRY_COMPARE(DataCenter::instance().currentEqualizerChannel, targets.front());
+        const auto before = amplifierMode();
+        typeInto(_page->gainBox(band)->field(), typed);
+
+        for (int channel : targets) {
+            QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().bands[channel][band].gain,
+                                      static_cast<int>(gain * 4), timeout);
+        }
+        QCOMPARE(_page->gainBox(band)->field()->text(), QString::number(gain, 'f', 2));
+        const double frequency = static_cast<double>(Equalizer::currentFrequency(band));
+        QVERIFY(std::abs(curveGainAt(frequency) - gain) < 1.0);
+        QVERIFY(flushFrames());
+        const int partner = partnerOf(targets.front());
+        if (!targets.contains(partner))
+            QCOMPARE(amplifierMode().bands[partner][band], before.bands[partner][band]);
+        // The tiles of the target channels are highlighted.
+        for (int channel = 0; channel < channelCount; ++channel) {
+            auto *tileWidget = findText(_page, EqualizerPage::channelNames()[channel]);
+            const QColor color = tileWidget->grab().toImage().pixelColor(35, 3);
+            QCOMPARE(color.red() > 200 && color.blue() < 150, targets.contains(channel));
+        }
+    }
+
+    void crossOverRecomputesCurve_data()
+    {
+        QTest::addColumn<bool>("high");
+        QTest::addColumn<int>("slopeIndex");
+        QTest::addColumn<QString>("frequency");
+        QTest::addColumn<double>("probe"); // Hz, far into the stop band
+        QTest::newRow("high-pass -24 dB/oct at 1000 Hz") << true << 4 << "1000" << 100.0;
+        QTest::newRow("low-pass -12 dB/oct at 500 Hz") << false << 2 << "500" << 10000.0;
+    }
+
+    void crossOverRecomputesCurve()
+    {
+        QFETCH(bool, high);
+        QFETCH(int, slopeIndex);
+        QFETCH(QString, frequency);
+        QFETCH(double, probe);
+        setLink(false);
+        clickTile("CL");
+        QComboBox *slope = high ? _page->highSlopeBox() : _page->lowSlopeBox();
+        slope->setFocus();
+        QTRY_VERIFY(slope->hasFocus());
+        QTest::keyClick(slope, Qt::Key_Home);
+        for (int i = 0; i < slopeIndex; ++i)
+            QTest::keyClick(slope, Qt::Key_Down);
+        const std::int64_t slopeValue = crossOverSlopes[static_cast<std::size_t>(slopeIndex)];
+        QCOMPARE(high ? CrossOver::instance().highSlope(4) : CrossOver::instance().lowSlope(4),
+                 slopeValue);
+        typeInto((high ? _page->highPassBox() : _page->lowPassBox())->field(), frequency);
+
+        // 1 to 2 decades into the stop band of a filter of order 2 or 4.
+        QVERIFY(curveGainAt(probe) < -30);
+        const auto &crossover = amplifierMode().crossovers[4];
+        QTRY_COMPARE_WITH_TIMEOUT(high ? crossover.highSlope : crossover.lowSlope,
+                                  static_cast<int>(slopeValue), timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(high ? crossover.highFrequency : crossover.lowFrequency,
+                                  frequency.toInt(), timeout);
+
+        // Selecting another output shows its own crossover at once.
+        clickTile("CR");
+        QVERIFY(curveGainAt(probe) > -1);
+        QTRY_COMPARE(slope->currentIndex(), 0);
+        clickTile("CL");
+        QVERIFY(curveGainAt(probe) < -30);
+        QTRY_COMPARE(slope->currentIndex(), slopeIndex);
+        CrossOver::setHighSlope({4}, 0);
+        CrossOver::setLowSlope({4}, 0);
+    }
+
+    // Typing into the entry boxes, with Enter: what shows and what is reported.
+    void typedIntoBox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QList<double>>("reported");
+        QTest::newRow("gain below the range") << "gain" << 0.0 << "-35"
+                                              << "-30.00" << QList<double>{-30};
+        QTest::newRow("gain down to a quarter") << "gain" << 0.0 << "7.1"
+                                                << "7.00" << QList<double>{7};
+        QTest::newRow("gain up to a quarter") << "gain" << 0.0 << "7.2"
+                                              << "7.25" << QList<double>{7.25};
+        QTest::newRow("gain: letters are dropped") << "gain" << 0.0 << "-2a5"
+                                                   << "-2.00" << QList<double>{-2};
+        QTest::newRow("gain: a lone minus is no number") << "gain" << 1.0 << "-"
+                                                         << "-" << QList<double>{};
+        QTest::newRow("gain: two points are no number") << "gain" << 1.0 << "1.2.3"
+                                                        << "1.2.3" << QList<double>{};
+        QTest::newRow("gain: the same hundredths are no change") << "gain" << 1.0 << "1.0"
+                                                                 << "1.00" << QList<double>{};
+        QTest::newRow("frequency left empty") << "frequency" << 100.0 << ""
+                                              << "20" << QList<double>{20};
+        QTest::newRow("frequency: only digits") << "frequency" << 100.0 << "1k2.5"
+                                                << "125" << QList<double>{125};
+        QTest::newRow("Q kept unstepped") << "q" << 1.4 << "2.34"
+                                          << "2.3" << QList<double>{2.34};
+        QTest::newRow("Q above the range") << "q" << 1.4 << "12"
+                                           << "10.0" << QList<double>{10};
+        QTest::newRow("crossover refuses more than 20000") << "filter" << 20.0 << "25000"
+                                                           << "2500" << QList<double>{2500};
+    }
+
+    void typedIntoBox()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, value);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QList<double>, reported);
+        const EqualizerBoxKind boxKind = kind == "gain"        ? EqualizerBoxKind::gain()
+                                         : kind == "frequency" ? EqualizerBoxKind::frequency()
+                                         : kind == "q"         ? EqualizerBoxKind::qValue()
+                                                               : EqualizerBoxKind::filter();
+        QList<double> reports;
+        QWidget window;
+        auto *box = new EqualizerBox(
+            boxKind, value, true, [&reports](double v) { reports.append(v); }, &window);
+        auto *other = new QLineEdit(&window);
+        other->move(0, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        typeInto(box->field(), typed);
+        QTRY_VERIFY(!box->field()->hasFocus());
+        QCOMPARE(box->field()->text(), shown);
+        QCOMPARE(reports, reported);
+    }
+
+    void stepping_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("key"); // 0: the wheel, by `notches`
+        QTest::addColumn<int>("notches");
+        QTest::addColumn<QList<double>>("reported");
+        QTest::newRow("wheel up at the top still reports")
+            << "gain" << 10.0 << true << 0 << 1 << QList<double>{10};
+        QTest::newRow("wheel down") << "gain" << 0.0 << true << 0 << -1 << QList<double>{-0.25};
+        QTest::newRow("wheel over a missing band")
+            << "gain" << 0.0 << false << 0 << 1 << QList<double>{};
+        QTest::newRow("arrow up past the top")
+            << "gain" << 10.0 << true << int(Qt::Key_Up) << 0 << QList<double>{};
+        QTest::newRow("arrow down")
+            << "frequency" << 100.0 << true << int(Qt::Key_Down) << 0 << QList<double>{99};
+        QTest::newRow("arrow down at the bottom")
+            << "filter" << 20.0 << true << int(Qt::Key_Down) << 0 << QList<double>{};
+    }
+
+    void stepping()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, value);
+        QFETCH(bool, enabled);
+        QFETCH(int, key);
+        QFETCH(int, notches);
+        QFETCH(QList<double>, reported);
+        const EqualizerBoxKind boxKind = kind == "gain"        ? EqualizerBoxKind::gain()
+                                         : kind == "frequency" ? EqualizerBoxKind::frequency()
+                                                               : EqualizerBoxKind::filter();
+        QList<double> reports;
+        QWidget window;
+        auto *box = new EqualizerBox(
+            boxKind, value, enabled, [&reports](double v) { reports.append(v); }, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (key == 0) {
+            const QPointF centre = box->field()->rect().center();
+            QWheelEvent wheel(centre, box->field()->mapToGlobal(centre), QPoint(),
+                              QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box->field(), &wheel);
+        } else {
+            QTest::mouseClick(box->field(), Qt::LeftButton);
+            QTRY_VERIFY(box->field()->hasFocus());
+            QTest::keyClick(box->field(), Qt::Key(key));
+        }
+        QCOMPARE(reports, reported);
+    }
+
+    void volumeAndMuteOfOneOutput()
+    {
+        setLink(true);
+        clickTile("RL");
+        auto *mute = findText(_page, "静音 RL");
+        QVERIFY(mute != nullptr);
+        const int partnerMute = _amplifier->amplifier().globals().mutes[3];
+        QTest::mouseClick(mute, Qt::LeftButton, {}, mute->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(_amplifier->amplifier().globals().mutes[2], 1, timeout);
+        QCOMPARE(Mute::instance().get(2), true);
+        QTest::mouseClick(mute, Qt::LeftButton, {}, mute->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(_amplifier->amplifier().globals().mutes[2], 0, timeout);
+
+        auto *volume = findText(_page, "RR")->parentWidget()->findChild<QLineEdit *>();
+        QVERIFY(volume != nullptr);
+        const int partnerVolume = amplifierMode().volumes[2];
+        typeInto(volume, "3.5");
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().volumes[3], 14, timeout);
+        QVERIFY(flushFrames());
+        QCOMPARE(amplifierMode().volumes[2], partnerVolume);
+        QCOMPARE(_amplifier->amplifier().globals().mutes[3], partnerMute);
+    }
+
+    void disabledBoxIgnoresTyping()
+    {
+        QList<double> reports;
+        QWidget window;
+        auto *box = new EqualizerBox(
+            EqualizerBoxKind::gain(), 0, false, [&reports](double v) { reports.append(v); },
+            &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(box->field(), Qt::LeftButton);
+        QTest::keyClicks(box->field(), "5");
+        QTest::keyClick(box->field(), Qt::Key_Return);
+        QTest::keyClick(box->field(), Qt::Key_Up);
+        QCOMPARE(box->field()->text(), QString("0.00"));
+        QVERIFY(reports.isEmpty());
+    }
+
+    void resetClearsGainsOfThePair()
+    {
+        setLink(true);
+        clickTile("FL");
+        Equalizer::setGain({0, 1}, 4, 3.0);
+        Equalizer::setFrequency({0, 1}, 4, 55);
+        for (int channel : {0, 1})
+            QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().bands[channel][4].gain, 12, timeout);
+        auto *reset = findText(_page, "复位");
+        QVERIFY(reset != nullptr);
+        QTest::mouseClick(reset, Qt::LeftButton, {}, reset->rect().center());
+        QWidget *confirm = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (confirm = findText(_pageWindow.get(), "确定")) != nullptr; }, timeout));
+        QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+        for (int channel : {0, 1}) {
+            QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().bands[channel][4].gain, 0, timeout);
+            QCOMPARE(amplifierMode().bands[channel][4].frequency, 55);
+            QCOMPARE(Equalizer::instance().gain(channel, 4), 0.0);
+        }
+        QTRY_COMPARE(_page->gainBox(4)->field()->text(), QString("0.00"));
+        QVERIFY(std::abs(curveGainAt(55)) < 0.5);
+        QTRY_VERIFY(ModalDialog::openDialogs(_pageWindow.get()).isEmpty());
+    }
+
+    void unknownSlopeShowsNoSelection()
+    {
+        clickTile("FL");
+        DataCenter::instance().activeMode.crossOvers[0].highSlope = -9;
+        CrossOver::notify();
+        QTRY_COMPARE(_page->highSlopeBox()->currentIndex(), -1);
+        DataCenter::instance().activeMode.crossOvers[0].highSlope = 0;
+        CrossOver::notify();
+        QTRY_COMPARE(_page->highSlopeBox()->currentIndex(), 0);
+    }
+};
+
+QTEST_MAIN(EqualizerPageTest)
+#include "equalizer_page_test.moc"

@@ -1,0 +1,677 @@
+// The input/output page and its three routing views against the simulated amplifier, through
+// the real plugin channels, with real mouse, key and drag events on real widgets.
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/qt/qt_event_loop.h"
+#include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
+#include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
+#include "quorin/bluetooth_le_communicator.h"
+#include "quorin/controls/check_button.h"
+#include "quorin/controls/click_button.h"
+#include "quorin/controls/level_digit_box.h"
+#include "quorin/controls/percent_digit_box.h"
+#include "quorin/controls/rich_slider.h"
+#include "quorin/controls/rounded_check_button.h"
+#include "quorin/data_center.h"
+#include "quorin/main.h"
+#include "quorin/models/device.h"
+#include "quorin/models/frequency_mix.h"
+#include "quorin/models/mix.h"
+#include "quorin/models/noise.h"
+#include "quorin/models/source.h"
+#include "quorin/models/volume.h"
+#include "quorin/ui/device_dialog.h"
+#include "quorin/ui/input_output/input_output_page.h"
+#include "quorin/ui/input_output/route_fragment.h"
+#include "quorin/ui/modal_dialog.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDrag>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTest>
+
+#include <memory>
+
+using namespace quorin;
+
+namespace {
+
+constexpr int timeout = 10000;
+
+QWidget *findText(QWidget *root, const QString &text)
+{
+    for (auto *widget : root->findChildren<QWidget *>()) {
+        if (widget->isVisible() && widget->accessibleName() == text)
+            return widget;
+    }
+    return nullptr;
+}
+
+QList<QColor> borders(const RouteFragment *fragment)
+{
+    QList<QColor> colors;
+    for (int output = 0; output < channelCount; ++output)
+        colors << fragment->dropArea(output)->borderColor();
+    return colors;
+}
+
+QList<QColor> allBorders(const QColor &color)
+{
+    return QList<QColor>(channelCount, color);
+}
+
+constexpr QColor grey(0x9E, 0x9E, 0x9E);
+
+// Replaces what a level or percent box shows by `text` and presses Enter.
+void typeInto(QWidget *box, const QString &text)
+{
+    auto *field = box->findChild<QLineEdit *>();
+    QVERIFY(field != nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    if (!text.isEmpty())
+        QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Presses on a source card and moves the pointer past the drag distance with the button held:
+// the view's drag runner takes over from there.
+void dragFrom(RouteSourceCard *card)
+{
+    const QPoint at(card->width() / 2, 6);
+    const QPoint to = at + QPoint(0, 3 * QApplication::startDragDistance());
+    QTest::mousePress(card, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), card->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(card, &move);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, to);
+}
+
+bool sendDragEnter(QWidget *area, const QMimeData *data)
+{
+    QDragEnterEvent event(area->rect().center(), Qt::CopyAction, data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(area, &event);
+    return event.isAccepted();
+}
+
+void sendDragLeave(QWidget *area)
+{
+    QDragLeaveEvent event;
+    QApplication::sendEvent(area, &event);
+}
+
+void sendDrop(QWidget *area, const QMimeData *data)
+{
+    QDropEvent event(QPointF(area->rect().center()), Qt::CopyAction, data, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(area, &event);
+}
+
+} // namespace
+
+class InputOutputPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    const simulated::Globals &globals() { return _amplifier->amplifier().globals(); }
+
+    int amplifierPercent(int kind, int input, int output)
+    {
+        return globals().mixes.at(kind).percent.at(input).at(output);
+    }
+
+    // Frames reach the amplifier in order: once a master volume change arrived, every frame
+    // sent before it has arrived too.
+    void fence()
+    {
+        const int next = globals().masterVolume == -1 ? -2 : -1;
+        Volume::setMaster(next);
+        QTRY_COMPARE_WITH_TIMEOUT(globals().masterVolume, next, timeout);
+    }
+
+    void showTab(int tab)
+    {
+        QTest::mouseClick(_page->tabButton(tab), Qt::LeftButton);
+        QCOMPARE(_page->currentTab(), tab);
+        QTRY_VERIFY_WITH_TIMEOUT(_page->routeFragment(tab)->isVisible(), timeout);
+    }
+
+    void route(int kind, int input, int output, int percent)
+    {
+        Mix::setPercentage(kind, input, output, percent);
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierPercent(kind, input, output), percent, timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->routeFragment(kind)->dropArea(output)->card(input) !=
+                                      nullptr,
+                                  percent > 0, timeout);
+    }
+
+    engine::QtEventLoop _loop;
+    engine::Engine _engine{_loop};
+    simulated::SimulatedBackend *_amplifier = nullptr;
+    std::unique_ptr<bluetoothle_plugin::BluetoothlePlugin> _plugin;
+    std::unique_ptr<QWidget> _appWindow;
+    std::unique_ptr<QuorinApp> _app;
+    std::unique_ptr<QWidget> _window;
+    InputOutputPage *_page = nullptr;
+
+private slots:
+    // One connection for the whole suite: the program's shell connects to the simulated
+    // amplifier, and the page under test stands in a window of its own.
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("NORVANE_TEST_LOG"))
+            engine::setLogSink([](std::string_view) {});
+        auto parsed = simulated::AmplifierOptions::parse("");
+        QVERIFY(std::holds_alternative<simulated::AmplifierOptions>(parsed));
+        auto backend = std::make_unique<simulated::SimulatedBackend>(
+            _loop, std::get<simulated::AmplifierOptions>(std::move(parsed)));
+        _amplifier = backend.get();
+        _plugin = std::make_unique<bluetoothle_plugin::BluetoothlePlugin>(
+            _engine.registrarForPlugin("BluetoothlePlugin"), std::move(backend));
+        _appWindow = std::make_unique<QWidget>();
+        _appWindow->resize(1280, 720);
+        _app = std::make_unique<QuorinApp>(_appWindow.get());
+        _app->resize(1280, 720);
+        _appWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_appWindow.get()));
+
+        QWidget *button = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((button = findText(_app.get(), "连接")) != nullptr &&
+                                     static_cast<ClickButton *>(button)->hasAction(),
+                                 timeout);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        DeviceDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(!ModalDialog::openDialogs(_app.get()).isEmpty() &&
+                                     (dialog = qobject_cast<DeviceDialog *>(
+                                          ModalDialog::openDialogs(_app.get()).first())) !=
+                                         nullptr &&
+                                     dialog->list()->count() == 1,
+                                 timeout);
+        QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
+                          dialog->list()->visualItemRect(dialog->list()->item(0)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().inited, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
+        QVERIFY(DataCenter::instance().mixEnabled);
+    }
+
+    void init()
+    {
+        _window = std::make_unique<QWidget>();
+        _window->resize(1280, 640);
+        _page = new InputOutputPage(_window.get());
+        _page->resize(1280, 640);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    void cleanup()
+    {
+        _window.reset();
+        _page = nullptr;
+        if (!DataCenter::instance().mixEnabled) {
+            DataCenter::instance().mixEnabled = true;
+            Device::notify();
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (DataCenter::instance().connected) {
+            BluetoothLECommunicator::instance().disconnect();
+            QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
+        }
+        _app.reset();
+        _appWindow.reset();
+        engine::setLogSink({});
+    }
+
+    void dropSourceCardOnOutput_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("input");
+        QTest::addColumn<int>("output");
+        QTest::addColumn<int>("before");
+        QTest::newRow("high-level 5R onto 6R") << 0 << 9 << 11 << 0;
+        QTest::newRow("low-level RR onto CL fed at 40 %") << 1 << 3 << 4 << 40;
+        QTest::newRow("digital FR onto FL") << 2 << 1 << 0 << 0;
+    }
+    void dropSourceCardOnOutput()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, input);
+        QFETCH(int, output);
+        QFETCH(int, before);
+        showTab(kind);
+        route(kind, input, output, before);
+        auto *fragment = _page->routeFragment(kind);
+
+        std::optional<RouteDragItem> carried;
+        QList<QColor> whileDragging;
+        QList<QColor> whileOver;
+        bool accepted = false;
+        fragment->setDragRunner([&](QDrag &drag) {
+            carried = decodeRouteItem(drag.mimeData());
+            whileDragging = borders(fragment);
+            accepted = sendDragEnter(fragment->dropArea(output), drag.mimeData());
+            whileOver = borders(fragment);
+            sendDrop(fragment->dropArea(output), drag.mimeData());
+            return Qt::CopyAction;
+        });
+        dragFrom(fragment->sourceCard(input));
+
+        QVERIFY(carried.has_value());
+        QCOMPARE(carried->mixKind, kind);
+        QCOMPARE(carried->input, input);
+        QVERIFY(accepted);
+        QCOMPARE(whileDragging, allBorders(grey));
+        QCOMPARE(whileOver, allBorders(Qt::red));
+        QVERIFY(!fragment->dragging());
+        QVERIFY(!fragment->accepting());
+        QCOMPARE(borders(fragment), allBorders(Qt::transparent));
+        QCOMPARE(Mix::instance().percentage(kind, input, output), 100);
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierPercent(kind, input, output), 100, timeout);
+        RouteInputCard *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = fragment->dropArea(output)->card(input)) != nullptr,
+                                 timeout);
+        QCOMPARE(card->percentBox()->value(), 100);
+    }
+
+    void dragReleasedOutsideSendsNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("high-level") << 0;
+        QTest::newRow("low-level") << 1;
+        QTest::newRow("digital") << 2;
+    }
+    void dragReleasedOutsideSendsNothing()
+    {
+        QFETCH(int, kind);
+        showTab(kind);
+        route(kind, 0, 5, 0);
+        auto *fragment = _page->routeFragment(kind);
+        QList<QColor> afterLeaving;
+        fragment->setDragRunner([&](QDrag &drag) {
+            sendDragEnter(fragment->dropArea(5), drag.mimeData());
+            sendDragLeave(fragment->dropArea(5));
+            afterLeaving = borders(fragment);
+            return Qt::IgnoreAction;
+        });
+        dragFrom(fragment->sourceCard(0));
+        QCOMPARE(afterLeaving, allBorders(grey));
+        QCOMPARE(borders(fragment), allBorders(Qt::transparent));
+        fence();
+        QCOMPARE(Mix::instance().percentage(kind, 0, 5), 0);
+        QCOMPARE(amplifierPercent(kind, 0, 5), 0);
+    }
+
+    // What is dropped is outside input: only an input of the view's own group routes.
+    void droppedDataIsChecked_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("enters");
+        QTest::addColumn<int>("routed"); // the high-level input set to 100 %, or -1
+        QTest::newRow("high-level CR") << routeMimeType << QByteArray("0,5") << true << 5;
+        QTest::newRow("input of another group") << routeMimeType << QByteArray("1,2") << true << -1;
+        QTest::newRow("input beyond the group")
+            << routeMimeType << QByteArray("0,10") << false << -1;
+        QTest::newRow("negative input") << routeMimeType << QByteArray("0,-1") << false << -1;
+        QTest::newRow("no such kind") << routeMimeType << QByteArray("3,0") << false << -1;
+        QTest::newRow("blank inside") << routeMimeType << QByteArray("0, 1") << false << -1;
+        QTest::newRow("extra field") << routeMimeType << QByteArray("0,1,2") << false << -1;
+        QTest::newRow("empty") << routeMimeType << QByteArray() << false << -1;
+        QTest::newRow("plain text") << "text/plain" << QByteArray("0,5") << false << -1;
+    }
+    void droppedDataIsChecked()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, enters);
+        QFETCH(int, routed);
+        const int output = 7;
+        for (int input = 0; input < highInputCount; ++input)
+            Mix::setPercentage(0, input, output, 0);
+        fence();
+        std::array<std::int64_t, lowInputCount> lowBefore{};
+        for (int input = 0; input < lowInputCount; ++input)
+            lowBefore.at(input) = Mix::instance().percentage(1, input, output);
+        auto *area = _page->routeFragment(0)->dropArea(output);
+        QMimeData data;
+        data.setData(format, payload);
+        QCOMPARE(sendDragEnter(area, &data), enters);
+        sendDrop(area, &data);
+        QVERIFY(!_page->routeFragment(0)->accepting());
+        fence();
+        for (int input = 0; input < highInputCount; ++input) {
+            const int expected = input == routed ? 100 : 0;
+            QCOMPARE(Mix::instance().percentage(0, input, output), expected);
+            QCOMPARE(amplifierPercent(0, input, output), expected);
+        }
+        for (int input = 0; input < lowInputCount; ++input)
+            QCOMPARE(Mix::instance().percentage(1, input, output), lowBefore.at(input));
+    }
+
+    void percentCloseAndOrder_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("first");  // routed first, the later input
+        QTest::addColumn<int>("second"); // routed second, the earlier input
+        QTest::newRow("high-level") << 0 << 8 << 2;
+        QTest::newRow("low-level") << 1 << 3 << 1;
+        QTest::newRow("digital") << 2 << 1 << 0;
+    }
+    // The cards of an area stand in input order; typing a percentage and the close button
+    // each send one change.
+    void percentCloseAndOrder()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        const int output = 9;
+        showTab(kind);
+        for (int input = 0; input < inputCount(kind); ++input)
+            route(kind, input, output, 0);
+        route(kind, first, output, 30);
+        route(kind, second, output, 60);
+        auto *area = _page->routeFragment(kind)->dropArea(output);
+        QCOMPARE(area->cards().size(), 2);
+        QCOMPARE(area->cards().at(0)->input(), second);
+        QCOMPARE(area->cards().at(1)->input(), first);
+        QVERIFY(area->cards().at(1)->y() > area->cards().at(0)->y());
+        // NORVANE_SCREENSHOT_DIR=folder keeps a picture of each view with two inputs routed.
+        if (const QString folder = qEnvironmentVariable("NORVANE_SCREENSHOT_DIR");
+            !folder.isEmpty()) {
+            QVERIFY(_window->grab().save(folder + QStringLiteral("/routing_%1.png").arg(kind)));
+        }
+
+        typeInto(area->card(first)->percentBox(), "55");
+        QCOMPARE(Mix::instance().percentage(kind, first, output), 55);
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierPercent(kind, first, output), 55, timeout);
+
+        QTest::mouseClick(area->card(second)->closeButton(), Qt::LeftButton);
+        QCOMPARE(Mix::instance().percentage(kind, second, output), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierPercent(kind, second, output), 0, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(area->card(second) == nullptr, timeout);
+        QCOMPARE(area->cards().size(), 1);
+        QCOMPARE(area->card(first)->percentBox()->value(), 55);
+    }
+
+    void phaseSwitch_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("input");
+        QTest::newRow("high-level SWR") << 0 << 7;
+        QTest::newRow("low-level FR") << 1 << 1;
+        QTest::newRow("digital FL") << 2 << 0;
+    }
+    void phaseSwitch()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, input);
+        showTab(kind);
+        Mix::setPhase(kind, input, false);
+        QTRY_COMPARE_WITH_TIMEOUT(globals().mixes.at(kind).phases.at(input), 0, timeout);
+        auto *phase = _page->routeFragment(kind)->sourceCard(input)->phaseSwitch();
+        QTRY_COMPARE_WITH_TIMEOUT(phase->text(), QString("正相"), timeout);
+        QCOMPARE(phase->textColor(), QColor(Qt::white));
+
+        QTest::mouseClick(phase, Qt::LeftButton);
+        QVERIFY(Mix::instance().phase(kind, input));
+        QTRY_COMPARE_WITH_TIMEOUT(globals().mixes.at(kind).phases.at(input), 1, timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(phase->text(), QString("反相"), timeout);
+        QCOMPARE(phase->textColor(), QColor(Qt::red));
+
+        QTest::mouseClick(phase, Qt::LeftButton);
+        QVERIFY(!Mix::instance().phase(kind, input));
+        QTRY_COMPARE_WITH_TIMEOUT(globals().mixes.at(kind).phases.at(input), 0, timeout);
+    }
+
+    void readOnlyWithoutMixing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("high-level") << 0;
+        QTest::newRow("low-level") << 1;
+        QTest::newRow("digital") << 2;
+    }
+    void readOnlyWithoutMixing()
+    {
+        QFETCH(int, kind);
+        showTab(kind);
+        route(kind, 1, 2, 50);
+        Mix::setPhase(kind, 1, true);
+        DataCenter::instance().mixEnabled = false;
+        Device::notify();
+        Mix::notify();
+        auto *fragment = _page->routeFragment(kind);
+        auto *source = fragment->sourceCard(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!source->editable(), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!fragment->dropArea(2)->card(1)->percentBox()->isEnabled(),
+                                 timeout);
+        QVERIFY(!fragment->dropArea(2)->card(1)->closeButton()->isEnabled());
+        QCOMPARE(source->phaseSwitch()->textColor(), grey);
+
+        bool dragged = false;
+        fragment->setDragRunner([&](QDrag &) {
+            dragged = true;
+            return Qt::IgnoreAction;
+        });
+        dragFrom(source);
+        QVERIFY(!dragged);
+        QVERIFY(!fragment->dragging());
+        QTest::mouseClick(source->phaseSwitch(), Qt::LeftButton);
+        QTest::mouseClick(fragment->dropArea(2)->card(1)->closeButton(), Qt::LeftButton);
+        fence();
+        QVERIFY(Mix::instance().phase(kind, 1));
+        QCOMPARE(Mix::instance().percentage(kind, 1, 2), 50);
+        QCOMPARE(amplifierPercent(kind, 1, 2), 50);
+
+        // Selecting an output stays possible.
+        QTest::mouseClick(fragment->outputCard(6), Qt::LeftButton);
+        QCOMPARE(DataCenter::instance().currentMixChannel, 6);
+        QVERIFY(fragment->outputCard(6)->highlighted());
+    }
+
+    void outputSelectionIsShared()
+    {
+        DataCenter::instance().currentMixChannel = 0;
+        Volume::notify();
+        showTab(1);
+        QTest::mouseClick(_page->routeFragment(1)->outputCard(3), Qt::LeftButton);
+        QCOMPARE(DataCenter::instance().currentMixChannel, 3);
+        for (int tab = 0; tab < 3; ++tab) {
+            auto *fragment = _page->routeFragment(tab);
+            QTRY_VERIFY_WITH_TIMEOUT(fragment->outputCard(3)->highlighted(), timeout);
+            QVERIFY(!fragment->outputCard(0)->highlighted());
+        }
+    }
+
+    void sourceSelector_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("another entry") << 0 << 5;
+        QTest::newRow("the entry already shown") << 3 << 3;
+    }
+    void sourceSelector()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, chosen);
+        Source::set(shown);
+        auto *selector = _page->sourceSelector();
+        QTRY_COMPARE_WITH_TIMEOUT(selector->currentIndex(), shown, timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(globals().source, shown, timeout);
+        int notified = 0;
+        const auto id = Source::instance().addListener([&] { ++notified; });
+
+        selector->showPopup();
+        auto *list = selector->view();
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), timeout);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(chosen, 0)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(notified > 0, timeout);
+        Source::instance().removeListener(id);
+        QCOMPARE(DataCenter::instance().source, chosen);
+        QTRY_COMPARE_WITH_TIMEOUT(globals().source, chosen, timeout);
+        QCOMPARE(selector->currentIndex(), chosen);
+    }
+
+    void unknownSourceShowsNoEntry()
+    {
+        DataCenter::instance().source = 9;
+        Source::notify();
+        QTRY_COMPARE_WITH_TIMEOUT(_page->sourceSelector()->currentIndex(), -1, timeout);
+    }
+
+    void masterVolume_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("within range") << "-12" << -12;
+        QTest::newRow("above the top") << "10" << 5;
+        QTest::newRow("below the bottom") << "-45" << -30;
+    }
+    void masterVolume()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, expected);
+        Volume::setMaster(0);
+        QTRY_COMPARE_WITH_TIMEOUT(globals().masterVolume, 0, timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->masterVolumeBox()->value(), 0.0, timeout);
+        typeInto(_page->masterVolumeBox(), typed);
+        QCOMPARE(DataCenter::instance().masterVolume, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->masterVolumeBox()->value(), double(expected), timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(globals().masterVolume, expected, timeout);
+    }
+
+    void noiseGatePerTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("high-level gate") << 0;
+        QTest::newRow("low-level gate") << 1;
+        QTest::newRow("digital gate") << 2;
+    }
+    void noiseGatePerTab()
+    {
+        QFETCH(int, tab);
+        for (int gate = 0; gate < gateCount; ++gate) {
+            Noise::setOn(gate, gate == 1);
+            Noise::setValue(gate, -60 - gate);
+            Noise::setTime(gate, 5 + gate);
+        }
+        Noise::setSlave(false);
+        fence();
+        showTab(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->noiseThresholdBox()->value(), double(-60 - tab), timeout);
+        QCOMPARE(_page->noiseTimeBox()->value(), double(5 + tab));
+        QCOMPARE(_page->noiseGateCheck()->isChecked(), tab == 1);
+
+        typeInto(_page->noiseThresholdBox(), "-70");
+        QCOMPARE(Noise::instance().value(tab), -70.0);
+        typeInto(_page->noiseTimeBox(), ""); // cleared: the lowest time
+        QCOMPARE(Noise::instance().time(tab), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->noiseTimeBox()->value(), 1.0, timeout);
+        QTest::mouseClick(_page->noiseGateCheck(), Qt::LeftButton);
+        QCOMPARE(Noise::instance().isOn(tab), tab != 1);
+        QTest::mouseClick(_page->noiseSlaveCheck(), Qt::LeftButton);
+        QVERIFY(DataCenter::instance().noiseSlave);
+
+        QTRY_COMPARE_WITH_TIMEOUT(globals().noiseSlave, 1, timeout);
+        for (int gate = 0; gate < gateCount; ++gate) {
+            const auto &sent = globals().gates.at(gate);
+            QCOMPARE(sent.threshold, gate == tab ? -70 : -60 - gate);
+            QCOMPARE(sent.time, gate == tab ? 1 : 5 + gate);
+            QCOMPARE(sent.on, (gate == 1) != (gate == tab) ? 1 : 0);
+        }
+
+        // Back on the first tab the controls show gate 0 again.
+        showTab(0);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->noiseThresholdBox()->value(), Noise::instance().value(0),
+                                  timeout);
+        QCOMPARE(_page->noiseTimeBox()->value(), Noise::instance().time(0));
+    }
+
+    void currentTabButtonChangesNothing()
+    {
+        showTab(2);
+        QTest::mouseClick(_page->tabButton(2), Qt::LeftButton);
+        QCOMPARE(_page->currentTab(), 2);
+        for (int tab = 0; tab < 3; ++tab)
+            QCOMPARE(_page->tabButton(tab)->isChecked(), tab == 2);
+        QVERIFY(_page->routeFragment(2)->isVisible());
+    }
+
+    void frequencyMixDialog_data()
+    {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("field"); // position in the amplifier's frequency mix
+        QTest::newRow("front") << "FL/FR" << 1;
+        QTest::newRow("rear") << "RL/RR" << 2;
+    }
+    void frequencyMixDialog()
+    {
+        QFETCH(QString, slider);
+        QFETCH(int, field);
+        FrequencyMix::turn(false);
+        FrequencyMix::setFront(50);
+        FrequencyMix::setRear(50);
+        QTRY_VERIFY_WITH_TIMEOUT((globals().frequencyMix == std::array<int, 3>{0, 50, 50}),
+                                 timeout);
+        QTest::mouseClick(findText(_page, "混频"), Qt::LeftButton);
+        ModalDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !ModalDialog::openDialogs(_window.get()).isEmpty() &&
+                (dialog = ModalDialog::openDialogs(_window.get()).first())->isVisible(),
+            timeout);
+        auto *control = dynamic_cast<RichSlider *>(findText(dialog, slider));
+        QVERIFY(control != nullptr);
+        QCOMPARE(control->value(), 50.0);
+
+        // Each movement of a drag sends one change.
+        auto *track = control->childAt(control->width() / 2, RichSlider::scaleHeadroom + 15);
+        QVERIFY(track != nullptr);
+        const auto pointer = [track](QEvent::Type type, double value) {
+            const QPointF at(RichSlider::positionOf(value, track->width(), 0, 100), 15);
+            const auto button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            const auto buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, track->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(track, &event);
+        };
+        pointer(QEvent::MouseButtonPress, 20);
+        QTRY_COMPARE_WITH_TIMEOUT(globals().frequencyMix.at(field), 20, timeout);
+        for (const int value : {35, 71}) {
+            pointer(QEvent::MouseMove, value);
+            QTRY_COMPARE_WITH_TIMEOUT(globals().frequencyMix.at(field), value, timeout);
+        }
+        pointer(QEvent::MouseButtonRelease, 71);
+        QCOMPARE(field == 1 ? FrequencyMix::instance().front() : FrequencyMix::instance().rear(),
+                 71.0);
+
+        auto *onOff = dialog->findChild<RoundedCheckButton *>();
+        QVERIFY(onOff != nullptr);
+        QTest::mouseClick(onOff, Qt::LeftButton);
+        QVERIFY(FrequencyMix::instance().isOn());
+        QTRY_COMPARE_WITH_TIMEOUT(globals().frequencyMix.at(0), 1, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(onOff->value(), timeout);
+
+        // A change from elsewhere shows in the open dialog.
+        if (field == 1)
+            FrequencyMix::setFront(12);
+        else
+            FrequencyMix::setRear(12);
+        QTRY_COMPARE_WITH_TIMEOUT(control->value(), 12.0, timeout);
+
+        // A click beside the panel closes it.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_window.get()).isEmpty(), timeout);
+    }
+};
+
+QTEST_MAIN(InputOutputPageTest)
+#include "input_output_page_test.moc"
