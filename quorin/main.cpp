@@ -374,8 +374,13 @@ QuorinApp::QuorinApp(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName("quorinApp");
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#quorinApp { background-color: #1e2024; }");
+    // The background through the palette: a style sheet here would put the
+    // whole view tree under style-sheet drawing, which ignores the palettes
+    // the controls set for their fields.
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, backgroundColor);
+    setPalette(colors);
+    setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _home = new MyHomePage(this);
