@@ -1,10 +1,12 @@
 // What the equalizer tab costs per frame: painting the graph at 1280 x 720,
 // and the whole work of one pointer movement while a marker is dragged
 // (store update, response recomputation, the coalesced refresh of the band
-// boxes and the repaint of the graph). Runs on the offscreen platform.
+// boxes and the repaint of the graph), and the full refresh of the page
+// after a mode change. Runs on the offscreen platform.
 
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
+#include "quorin/models/effect.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
 
@@ -74,6 +76,42 @@ void dragMove(benchmark::State &state)
     sendMouse(curve, QEvent::MouseButtonRelease, {100, 60}, Qt::NoButton);
 }
 BENCHMARK(dragMove)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// Two modes that differ in every band, crossover and volume, so that each
+// switch changes every box and the whole curve.
+void fillModes(DataCenter &store)
+{
+    for (int mode = 1; mode <= 2; ++mode) {
+        auto &target = store.modes[mode];
+        for (int channel = 0; channel < channelCount; ++channel) {
+            target.volumes[channel] = -100 * (mode + channel);
+            target.crossOvers[channel] = {40L * mode, -12L * mode, 16000L / mode, -6L * mode};
+            for (int band = 0; band < bandCount; ++band) {
+                auto &entry = target.equalizers[channel][band];
+                entry.active = 1;
+                entry.gain = ((band * 7 + mode * 3) % 41 - 30) * 50;
+                entry.frequency = 25 + band * 500 + mode * 40;
+                entry.qValue = 5 + (band + mode) % 30;
+            }
+        }
+    }
+}
+
+void modeChangeRefresh(benchmark::State &state)
+{
+    DataCenter::instance() = DataCenter();
+    fillModes(DataCenter::instance());
+    EqualizerPage page;
+    page.resize(1280, 720);
+    page.show();
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        Effect::set(1 + step++ % 2);
+        QApplication::processEvents(); // the rebuilds of every view and the repaint
+    }
+}
+BENCHMARK(modeChangeRefresh)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
 

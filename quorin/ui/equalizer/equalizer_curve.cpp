@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <array>
@@ -143,16 +142,18 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(QPointF(0, 0), size), background);
 
-    painter.setPen(QPen(gridColor, 1));
+    // Thousands of short dashes: one drawLines call instead of one call each.
+    QVector<QLineF> dashes;
     const double rowHeight = (height - 55) / 4;
     for (int i = 0; i < 4; ++i)
-        _drawDashLine(painter, {25, 30 + rowHeight * i}, {width - 20, 30 + rowHeight * i});
+        _addDashes(dashes, {25, 30 + rowHeight * i}, {width - 20, 30 + rowHeight * i});
     for (double frequency : gridFrequencies)
-        _drawDashLine(painter, {x(frequency), 20}, {x(frequency), height - 20});
+        _addDashes(dashes, {x(frequency), 20}, {x(frequency), height - 20});
+    painter.setPen(QPen(gridColor, 1));
+    painter.drawLines(dashes);
 
     const auto &response = EqualizerResponse::instance().freqGainPairs;
-    if (!response.empty()) {
-        QPainterPath path;
+    if (response.size() > 1) {
         // Below the floor (also -inf) the curve runs along the -30 dB line;
         // NaN has no place on the graph either.
         const auto pointOf = [&](const std::pair<double, double> &pair) {
@@ -160,12 +161,22 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
                                                         : std::max(pair.second, curve::floorGain);
             return QPointF(x(pair.first), y(gain));
         };
-        path.moveTo(pointOf(response.front()));
-        for (std::size_t i = 1; i < response.size(); ++i)
-            path.lineTo(pointOf(response[i]));
-        painter.setPen(QPen(responseColor, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        // The response as separate square-capped segments: a wide pen on
+        // one 1024-point polyline makes the stroker outline a self-touching
+        // polygon, which costs several times more to fill on a bumpy curve
+        // and looks the same at 1-2 pixels per segment.
+        QVector<QLineF> segments;
+        segments.reserve(static_cast<qsizetype>(response.size()) - 1);
+        QPointF previous = pointOf(response.front());
+        for (std::size_t i = 1; i < response.size(); ++i) {
+            const QPointF next = pointOf(response[i]);
+            segments.append(QLineF(previous, next));
+            previous = next;
+        }
+        QPen pen(responseColor, 2);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        painter.drawLines(segments);
     }
 
     painter.setPen(QPen(gridColor, 1));
@@ -220,7 +231,7 @@ void EqualizerCurve::_drawText(QPainter &painter, const QString &text, QPointF c
                      shown);
 }
 
-void EqualizerCurve::_drawDashLine(QPainter &painter, QPointF start, QPointF end)
+void EqualizerCurve::_addDashes(QVector<QLineF> &dashes, QPointF start, QPointF end)
 {
     const QPointF delta = end - start;
     const double length = std::hypot(delta.x(), delta.y());
@@ -228,7 +239,7 @@ void EqualizerCurve::_drawDashLine(QPainter &painter, QPointF start, QPointF end
         return;
     const QPointF unit = delta / length;
     for (double distance = 0; distance < length; distance += 5)
-        painter.drawLine(start + unit * distance, start + unit * (distance + 3));
+        dashes.append(QLineF(start + unit * distance, start + unit * (distance + 3)));
 }
 
 std::optional<int> EqualizerCurve::bandAt(QPointF point)

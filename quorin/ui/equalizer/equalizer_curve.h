@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLineF>
 #include <QSizeF>
+#include <QVector>
 #include <QWidget>
 
 #include <cstdint>
@@ -79,7 +81,8 @@ private:
     void _drag(QPointF position);
     void _hover(QPointF position);
     void _drawText(QPainter &painter, const QString &text, QPointF centre, int size = 10);
-    static void _drawDashLine(QPainter &painter, QPointF start, QPointF end);
+    // 3-pixel dashes every 5 pixels from start towards end.
+    static void _addDashes(QVector<QLineF> &dashes, QPointF start, QPointF end);
 
     OnChanged _onChanged;
     NotifierWatch *_watch = nullptr;
