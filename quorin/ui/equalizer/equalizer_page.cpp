@@ -107,6 +107,14 @@ void paintTile(QPushButton *tile, bool highlighted)
                                              "border: none; border-radius: 4px; }"));
 }
 
+// After a band of the selected output changed: the linked partner gets its
+// copy and the graph redraws that band.
+void sendAndRedrawBand(int band, std::int64_t frequency, double gain, double q)
+{
+    Equalizer::linkedSend();
+    EqualizerResponse::instance().changePeekFilter(band, frequency, gain, q);
+}
+
 } // namespace
 
 // --- entry boxes --------------------------------------------------------
@@ -159,20 +167,15 @@ EqualizerBoxKind EqualizerBoxKind::qValue()
             .size = {34, 16}};
 }
 
+// A frequency box, larger and with its unit inside, that refuses
+// typing beyond the top of the range.
 EqualizerBoxKind EqualizerBoxKind::filter()
 {
-    return {.min = 20,
-            .max = 20000,
-            .step = 1,
-            .digits = 0,
-            .snapsToStep = true,
-            .resolution = 1,
-            .signedNumbers = false,
-            .digitsOnly = true,
-            .refuseAbove = 20000.0,
-            .unit = QStringLiteral("Hz"),
-            .unitInside = true,
-            .size = {80, 30}};
+    EqualizerBoxKind kind = frequency();
+    kind.refuseAbove = 20000.0;
+    kind.unitInside = true;
+    kind.size = {80, 30};
+    return kind;
 }
 
 std::optional<double> EqualizerBoxKind::normalise(const QString &text) const
@@ -357,9 +360,7 @@ void EqualizerPage::applyDrag(int band, double gain, std::int64_t frequency, boo
     const auto targets = channels();
     Equalizer::setGain(targets, band, stepped, final);
     Equalizer::setFrequency(targets, band, limited, final);
-    Equalizer::linkedSend();
-    EqualizerResponse::instance().changePeekFilter(band, limited, stepped,
-                                                   Equalizer::currentQValue(band));
+    sendAndRedrawBand(band, limited, stepped, Equalizer::currentQValue(band));
 }
 
 EqualizerPage::EqualizerPage(QWidget *parent)
@@ -475,43 +476,40 @@ QWidget *EqualizerPage::_buildBands()
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
     for (int band = 0; band < bandCount; ++band) {
-        auto *gainBox = new EqualizerBox(
-            EqualizerBoxKind::gain(), 0, true,
-            [band](double gain) {
-                Equalizer::setGain(channels(), band, gain);
-                Equalizer::linkedSend();
-                EqualizerResponse::instance().changePeekFilter(
-                    band, Equalizer::currentFrequency(band), gain, Equalizer::currentQValue(band));
-            },
-            content);
-        gainBox->field()->setObjectName(QStringLiteral("gain-%1").arg(band));
-        auto *frequencyBox = new EqualizerBox(
-            EqualizerBoxKind::frequency(), 20, true,
-            [band](double value) {
-                const auto frequency = static_cast<std::int64_t>(std::llround(value));
-                Equalizer::setFrequency(channels(), band, frequency);
-                Equalizer::linkedSend();
-                EqualizerResponse::instance().changePeekFilter(
-                    band, frequency, Equalizer::currentGain(band), Equalizer::currentQValue(band));
-            },
-            content);
-        frequencyBox->field()->setObjectName(QStringLiteral("frequency-%1").arg(band));
-        auto *qValueBox = new EqualizerBox(
-            EqualizerBoxKind::qValue(), 1, true,
-            [band](double q) {
-                Equalizer::setQValue(channels(), band, q);
-                Equalizer::linkedSend();
-                EqualizerResponse::instance().changePeekFilter(
-                    band, Equalizer::currentFrequency(band), Equalizer::currentGain(band), q);
-            },
-            content);
-        qValueBox->field()->setObjectName(QStringLiteral("q-%1").arg(band));
-        _gainBoxes[band] = gainBox;
-        _frequencyBoxes[band] = frequencyBox;
-        _qValueBoxes[band] = qValueBox;
-        grid->addWidget(gainBox, 0, band);
-        grid->addWidget(frequencyBox, 1, band);
-        grid->addWidget(qValueBox, 2, band);
+        const auto place = [&](std::array<EqualizerBox *, 36> &boxes, int row, const char *name,
+                               EqualizerBox *box) {
+            box->field()->setObjectName(QString::fromLatin1(name).arg(band));
+            boxes[band] = box;
+            grid->addWidget(box, row, band);
+        };
+        place(_gainBoxes, 0, "gain-%1",
+              new EqualizerBox(
+                  EqualizerBoxKind::gain(), 0, true,
+                  [band](double gain) {
+                      Equalizer::setGain(channels(), band, gain);
+                      sendAndRedrawBand(band, Equalizer::currentFrequency(band), gain,
+                                        Equalizer::currentQValue(band));
+                  },
+                  content));
+        place(_frequencyBoxes, 1, "frequency-%1",
+              new EqualizerBox(
+                  EqualizerBoxKind::frequency(), 20, true,
+                  [band](double value) {
+                      const auto frequency = static_cast<std::int64_t>(std::llround(value));
+                      Equalizer::setFrequency(channels(), band, frequency);
+                      sendAndRedrawBand(band, frequency, Equalizer::currentGain(band),
+                                        Equalizer::currentQValue(band));
+                  },
+                  content));
+        place(_qValueBoxes, 2, "q-%1",
+              new EqualizerBox(
+                  EqualizerBoxKind::qValue(), 1, true,
+                  [band](double q) {
+                      Equalizer::setQValue(channels(), band, q);
+                      sendAndRedrawBand(band, Equalizer::currentFrequency(band),
+                                        Equalizer::currentGain(band), q);
+                  },
+                  content));
     }
     scroll->setWidget(content);
     scroll->setFixedHeight(content->sizeHint().height() +
