@@ -53,11 +53,8 @@ detail::FieldFrame *suffixedField(detail::DigitField *field, const QString &suff
 TuningDigitBox::TuningDigitBox(double min, double max, double value, double step, int digits,
                                std::function<void(double)> onChanged, QWidget *parent)
     : QWidget(parent)
-    , _min(std::min(min, max))
-    , _max(std::max(min, max))
+    , _range(min, max, step, digits)
     , _value(value)
-    , _step(step)
-    , _digits(digits)
     , _onChanged(std::move(onChanged))
 {
     using detail::StepButton;
@@ -92,27 +89,21 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
     layout->addWidget(_plus, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(_minus, &StepButton::clicked, this, [this] {
-        if (notBelow(_value - _step, _min, _step))
-            _setValue(_value - _step);
-    });
-    connect(_plus, &StepButton::clicked, this, [this] {
-        if (notAbove(_value + _step, _max, _step))
-            _setValue(_value + _step);
-    });
+    connect(_minus, &StepButton::clicked, this, [this] { _report(_range.stepFrom(_value, -1)); });
+    connect(_plus, &StepButton::clicked, this, [this] { _report(_range.stepFrom(_value, 1)); });
     _millisecondsFrame->setWheelHandler(
-        [this](bool up) { _setValue(_value + (up ? _step : -_step)); });
+        [this](bool up) { _report(_range.align(_value + (up ? _range.step : -_range.step))); });
     _milliseconds->setHandlers({
-        .arrow = [this](int direction) { _arrow(direction); },
+        .arrow = [this](int direction) { _report(_range.stepFrom(_value, direction)); },
         // Enter only ends the edit; the focus-loss handler commits.
         .enter = [this] { _milliseconds->clearFocus(); },
         .focusLost =
             [this] {
                 const QString text = _milliseconds->text();
                 if (text.isEmpty()) {
-                    _setValue(0);
+                    _report(_range.align(0));
                 } else if (const auto typed = parseNumber(text)) {
-                    _setValue(*typed);
+                    _report(_range.align(*typed));
                 } else {
                     setValue(_value);
                 }
@@ -134,7 +125,7 @@ QSize TuningDigitBox::sizeHint() const
 void TuningDigitBox::setValue(double value)
 {
     _value = value;
-    _milliseconds->write(formatFixed(value, _digits));
+    _milliseconds->write(_range.format(value));
     _centimetres->write(formatFixed(value * centimetresPerMillisecond, 2));
 }
 
@@ -145,21 +136,13 @@ bool TuningDigitBox::_acceptTyped(const QString &text) const
     if (text.size() > maximumTypedLength)
         return false;
     const auto typed = parseNumber(text);
-    return typed && *typed >= _min && *typed <= _max;
+    return typed && *typed >= _range.min && *typed <= _range.max;
 }
 
-void TuningDigitBox::_setValue(double x)
+void TuningDigitBox::_report(std::optional<double> value)
 {
-    const double result = std::clamp(snapToStep(std::clamp(x, _min, _max), _step), _min, _max);
-    if (_onChanged)
-        _onChanged(result);
-}
-
-void TuningDigitBox::_arrow(int direction)
-{
-    const double next = _value + direction * _step;
-    if (direction > 0 ? notAbove(next, _max, _step) : notBelow(next, _min, _step))
-        _setValue(next);
+    if (value && _onChanged)
+        _onChanged(*value);
 }
 
 } // namespace quorin::delay

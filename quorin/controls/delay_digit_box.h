@@ -1,7 +1,10 @@
 #pragma once
 
+#include "quorin/controls/stepping.h"
+
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace quorin::detail {
 class DigitField;
@@ -32,14 +35,10 @@ public:
 
 private:
     bool _acceptTyped(const QString &text) const;
-    void _setValue(double x);
-    void _arrow(int direction);
+    void _report(std::optional<double> value);
 
-    double _min;
-    double _max;
+    SteppedRange _range;
     double _value;
-    double _step;
-    int _digits;
     std::function<void(double)> _onChanged;
     detail::StepButton *_minus = nullptr;
     detail::StepButton *_plus = nullptr;

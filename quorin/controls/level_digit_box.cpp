@@ -28,11 +28,8 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
                                std::function<void(double)> onChanged, const QString &unit,
                                QWidget *parent)
     : QWidget(parent)
-    , _min(std::min(min, max))
-    , _max(std::max(min, max))
+    , _range(min, max, step, digits)
     , _value(value)
-    , _step(step)
-    , _digits(digits)
     , _onChanged(std::move(onChanged))
 {
     _frame = new detail::FieldFrame(style::fieldBackground, style::fieldBorder, this);
@@ -60,9 +57,10 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
     layout->addWidget(_frame);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    _frame->setWheelHandler([this](bool up) { _wheel(up); });
+    _frame->setWheelHandler(
+        [this](bool up) { _report(_range.align(_value + (up ? _range.step : -_range.step))); });
     _field->setHandlers({
-        .arrow = [this](int direction) { _arrow(direction); },
+        .arrow = [this](int direction) { _report(_range.stepFrom(_value, direction)); },
         .enter =
             [this] {
                 _updateText(_field->text());
@@ -87,7 +85,7 @@ QSize TuningDigitBox::sizeHint() const
 void TuningDigitBox::setValue(double value)
 {
     _value = value;
-    _field->write(formatFixed(value, _digits));
+    _field->write(_range.format(value));
 }
 
 std::optional<double> TuningDigitBox::_read(const QString &text) const
@@ -97,48 +95,30 @@ std::optional<double> TuningDigitBox::_read(const QString &text) const
     return parseNumber(text);
 }
 
-double TuningDigitBox::_alignValue(double x) const
-{
-    return std::clamp(snapToStep(x, _step), _min, _max);
-}
-
 void TuningDigitBox::_updateText(const QString &text)
 {
-    // A text that is no number ("-", ".", "1.2.") gives way to the value shown before.
-    const auto typed = _read(text);
-    _field->write(formatFixed(typed ? _alignValue(*typed) : _value, _digits));
+    // A text that is no number ("-", ".", "1.2.") stays as typed until the
+    // next refresh; it is never applied.
+    if (const auto typed = _read(text))
+        _field->write(_range.format(_range.align(*typed)));
 }
 
 void TuningDigitBox::_commit()
 {
     const auto typed = _read(_field->text());
-    if (!typed) {
-        _field->write(formatFixed(_value, _digits));
+    if (!typed)
         return;
-    }
-    const double aligned = _alignValue(*typed);
-    _field->write(formatFixed(aligned, _digits));
+    const double aligned = _range.align(*typed);
+    _field->write(_range.format(aligned));
     // Hundredths are what the store keeps; a difference below them is no change.
     if (std::trunc(aligned * 100) != std::trunc(_value * 100))
         _report(aligned);
 }
 
-void TuningDigitBox::_arrow(int direction)
+void TuningDigitBox::_report(std::optional<double> value)
 {
-    const double next = _value + direction * _step;
-    if (direction > 0 ? notAbove(next, _max, _step) : notBelow(next, _min, _step))
-        _report(direction > 0 ? std::min(next, _max) : std::max(next, _min));
-}
-
-void TuningDigitBox::_wheel(bool up)
-{
-    _report(std::clamp(_value + (up ? _step : -_step), _min, _max));
-}
-
-void TuningDigitBox::_report(double value)
-{
-    if (_onChanged)
-        _onChanged(value);
+    if (value && _onChanged)
+        _onChanged(*value);
 }
 
 } // namespace quorin::level

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/controls/stepping.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -35,18 +37,12 @@ public:
 
 private:
     std::optional<double> _read(const QString &text) const;
-    double _alignValue(double x) const;
     void _updateText(const QString &text);
     void _commit();
-    void _arrow(int direction);
-    void _wheel(bool up);
-    void _report(double value);
+    void _report(std::optional<double> value);
 
-    double _min;
-    double _max;
+    SteppedRange _range;
     double _value;
-    double _step;
-    int _digits;
     std::function<void(double)> _onChanged;
     detail::FieldFrame *_frame = nullptr;
     detail::DigitField *_field = nullptr;

@@ -1,6 +1,7 @@
 #include "quorin/controls/stepping.h"
 
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace quorin {
@@ -37,6 +38,26 @@ QString formatFixed(double value, int digits)
     if (text.startsWith(u'-') && text.mid(1).toDouble() == 0.0)
         text.remove(0, 1);
     return text;
+}
+
+SteppedRange::SteppedRange(double bound1, double bound2, double step, int digits)
+    : min(std::min(bound1, bound2))
+    , max(std::max(bound1, bound2))
+    , step(step)
+    , digits(digits)
+{}
+
+double SteppedRange::align(double x) const
+{
+    return std::clamp(snapToStep(std::clamp(x, min, max), step), min, max);
+}
+
+std::optional<double> SteppedRange::stepFrom(double value, int direction) const
+{
+    const double next = value + (direction > 0 ? step : -step);
+    if (direction > 0 ? !notAbove(next, max, step) : !notBelow(next, min, step))
+        return std::nullopt;
+    return align(next);
 }
 
 std::optional<double> parseNumber(const QString &text)

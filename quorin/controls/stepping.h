@@ -20,6 +20,23 @@ bool notBelow(double a, double lower, double step);
 // The value with the given number of decimals; never "-0.00".
 QString formatFixed(double value, int digits);
 
+// The range, step grid and decimals of a stepped entry box.
+struct SteppedRange {
+    SteppedRange(double bound1, double bound2, double step, int digits);
+
+    // x within the range and on the step grid.
+    double align(double x) const;
+    // One step up (direction > 0) or down from value, aligned; nothing when
+    // that step would leave the range.
+    std::optional<double> stepFrom(double value, int direction) const;
+    QString format(double value) const { return formatFixed(value, digits); }
+
+    double min;
+    double max;
+    double step;
+    int digits;
+};
+
 // The number a text stands for; nothing when it is no finite number ("-", ".", "1.2.3").
 std::optional<double> parseNumber(const QString &text);
 
