@@ -257,8 +257,8 @@ EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
         .enter =
             [this] {
                 _commit();
-                // The field is left without a second report: the shown text
-                // may be rounded (Q) where the reported value is not.
+                // The field is left without a second report: the box's value
+                // is refreshed from the store only on the next loop turn.
                 _leaving = true;
                 _field->clearFocus();
                 _leaving = false;
@@ -305,9 +305,14 @@ void EqualizerBox::_commit()
     const auto normalised = _kind.normalise(_field->text());
     if (!normalised)
         return;
-    _field->write(_kind.format(*normalised));
-    if (_kind.differs(*normalised, _value))
-        _report(*normalised);
+    const QString shown = _kind.format(*normalised);
+    _field->write(shown);
+    // The value reported is the one the box now shows: Q is kept in tenths,
+    // so a typed 2.37 shows as 2.4 and must reach the store as 2.4 even when
+    // the stored 2.3 and 2.37 compare equal in tenths.
+    const double value = _kind.normalise(shown).value_or(*normalised);
+    if (_kind.differs(value, _value))
+        _report(value);
 }
 
 void EqualizerBox::_arrow(int direction)
@@ -604,7 +609,11 @@ void EqualizerPage::_toggleLink()
     auto &store = DataCenter::instance();
     const bool shown = store.linkEnabled || store.isEqualizerLinked;
     store.isEqualizerLinked = !shown;
+    // Like every rebuild of the page, this replaces text half typed in a box.
     _refreshStrip();
+    _refreshVolumes();
+    _refreshBands();
+    _refreshCrossOver();
 }
 
 void EqualizerPage::_openReset()

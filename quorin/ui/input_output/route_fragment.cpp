@@ -193,7 +193,7 @@ RouteInputCard::RouteInputCard(int mixKind, int input, int output, QWidget *pare
 {
     setFixedSize(70, 50);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setContentsMargins(1, 2, 1, 2);
     layout->setSpacing(0);
     layout->addWidget(whiteLabel(routeChannelNames.at(input), 14, this));
     const auto &store = DataCenter::instance();
@@ -394,6 +394,8 @@ RouteSourceCard::RouteSourceCard(RouteFragment *fragment, int input, QWidget *pa
     layout->setSpacing(2);
     layout->addWidget(whiteLabel(routeChannelNames.at(input), 14, this));
     _phase = new RoutePhaseSwitch(this);
+    // The switch is part of the card: a drag may start on it too.
+    _phase->installEventFilter(this);
     layout->addWidget(_phase, 0, Qt::AlignHCenter);
     connect(_phase, &RoutePhaseSwitch::clicked, this, [this] {
         const int kind = _fragment->mixKind();
@@ -420,17 +422,13 @@ void RouteSourceCard::paintEvent(QPaintEvent *)
 
 void RouteSourceCard::mousePressEvent(QMouseEvent *event)
 {
-    if (_editable && event->button() == Qt::LeftButton)
-        _pressedAt = event->position().toPoint();
+    _press(event->button(), event->position().toPoint());
     QWidget::mousePressEvent(event);
 }
 
 void RouteSourceCard::mouseMoveEvent(QMouseEvent *event)
 {
-    if (_pressedAt && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - *_pressedAt).manhattanLength() >=
-            QApplication::startDragDistance()) {
-        _pressedAt.reset();
+    if (_dragsAt(event->buttons(), event->position().toPoint())) {
         _startDrag();
         return;
     }
@@ -441,6 +439,44 @@ void RouteSourceCard::mouseReleaseEvent(QMouseEvent *event)
 {
     _pressedAt.reset();
     QWidget::mouseReleaseEvent(event);
+}
+
+bool RouteSourceCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _phase)
+        return QWidget::eventFilter(watched, event);
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        _press(mouse->button(), _phase->mapToParent(mouse->position().toPoint()));
+    } else if (type == QEvent::MouseMove) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (_dragsAt(mouse->buttons(), _phase->mapToParent(mouse->position().toPoint()))) {
+            // The press became a drag: releasing it must not also toggle the phase.
+            _phase->setDown(false);
+            _startDrag();
+            return true;
+        }
+    } else if (type == QEvent::MouseButtonRelease) {
+        _pressedAt.reset();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RouteSourceCard::_press(Qt::MouseButton button, QPoint position)
+{
+    if (_editable && button == Qt::LeftButton)
+        _pressedAt = position;
+}
+
+bool RouteSourceCard::_dragsAt(Qt::MouseButtons buttons, QPoint position)
+{
+    if (!_pressedAt || !(buttons & Qt::LeftButton) ||
+        (position - *_pressedAt).manhattanLength() < QApplication::startDragDistance()) {
+        return false;
+    }
+    _pressedAt.reset();
+    return true;
 }
 
 void RouteSourceCard::_startDrag()

@@ -159,8 +159,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void _press(Qt::MouseButton button, QPoint position);
+    // Whether the pointer, at `position` in the card, has moved far enough
+    // from the press to start a drag (which then ends the press).
+    bool _dragsAt(Qt::MouseButtons buttons, QPoint position);
     void _startDrag();
 
     RouteFragment *_fragment;

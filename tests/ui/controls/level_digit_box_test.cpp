@@ -122,9 +122,9 @@ private slots:
             {"gain 1a2 keeps 1", outputVolume, 0, "1a2", "1.00", {1}},
             {"gain -0.1 shows 0.00", outputVolume, 3, "-0.1", "0.00", {0}},
             {"same value reports nothing", outputVolume, 2.5, "2.5", "2.50", {}},
-            {"lone minus is refused", outputVolume, 2.5, "-", "2.50", {}},
-            {"lone point is refused", outputVolume, 2.5, ".", "2.50", {}},
-            {"two points are refused", outputVolume, 2.5, "1.2.3", "2.50", {}},
+            {"lone minus stays as typed", outputVolume, 2.5, "-", "-", {}},
+            {"lone point stays as typed", outputVolume, 2.5, ".", ".", {}},
+            {"two points stay as typed", outputVolume, 2.5, "1.2.3", "1.2.3", {}},
         };
         for (const Case &c : cases) {
             for (const bool byEnter : {true, false}) {

@@ -407,8 +407,11 @@ private slots:
                                               << "20" << QList<double>{20};
         QTest::newRow("frequency: only digits") << "frequency" << 100.0 << "1k2.5"
                                                 << "125" << QList<double>{125};
-        QTest::newRow("Q kept unstepped") << "q" << 1.4 << "2.34"
-                                          << "2.3" << QList<double>{2.34};
+        // Q is shown and stored in tenths: what is reported is what is shown.
+        QTest::newRow("Q rounded down as shown") << "q" << 1.4 << "2.34"
+                                                 << "2.3" << QList<double>{2.3};
+        QTest::newRow("Q rounded up past the same tenth") << "q" << 2.3 << "2.37"
+                                                          << "2.4" << QList<double>{2.4};
         QTest::newRow("Q above the range") << "q" << 1.4 << "12"
                                            << "10.0" << QList<double>{10};
         QTest::newRow("crossover refuses more than 20000") << "filter" << 20.0 << "25000"

@@ -80,17 +80,21 @@ void typeInto(QWidget *box, const QString &text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-// Presses on a source card and moves the pointer past the drag distance with the button held:
-// the view's drag runner takes over from there.
+// Presses on a source card (or at `at` on one of its children) and moves the pointer past the
+// drag distance with the button held: the view's drag runner takes over from there.
+void dragFrom(QWidget *widget, QPoint at)
+{
+    const QPoint to = at + QPoint(0, 3 * QApplication::startDragDistance());
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
 void dragFrom(RouteSourceCard *card)
 {
-    const QPoint at(card->width() / 2, 6);
-    const QPoint to = at + QPoint(0, 3 * QApplication::startDragDistance());
-    QTest::mousePress(card, Qt::LeftButton, {}, at);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), card->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(card, &move);
-    QTest::mouseRelease(card, Qt::LeftButton, {}, to);
+    dragFrom(card, QPoint(card->width() / 2, 6));
 }
 
 bool sendDragEnter(QWidget *area, const QMimeData *data)
@@ -238,9 +242,11 @@ private slots:
         QTest::addColumn<int>("input");
         QTest::addColumn<int>("output");
         QTest::addColumn<int>("before");
-        QTest::newRow("high-level 5R onto 6R") << 0 << 9 << 11 << 0;
-        QTest::newRow("low-level RR onto CL fed at 40 %") << 1 << 3 << 4 << 40;
-        QTest::newRow("digital FR onto FL") << 2 << 1 << 0 << 0;
+        QTest::addColumn<bool>("fromPhaseSwitch");
+        QTest::newRow("high-level 5R onto 6R") << 0 << 9 << 11 << 0 << false;
+        QTest::newRow("low-level RR onto CL fed at 40 %") << 1 << 3 << 4 << 40 << false;
+        QTest::newRow("digital FR onto FL") << 2 << 1 << 0 << 0 << false;
+        QTest::newRow("grabbed by the phase switch") << 0 << 2 << 3 << 0 << true;
     }
     void dropSourceCardOnOutput()
     {
@@ -248,6 +254,7 @@ private slots:
         QFETCH(int, input);
         QFETCH(int, output);
         QFETCH(int, before);
+        QFETCH(bool, fromPhaseSwitch);
         showTab(kind);
         route(kind, input, output, before);
         auto *fragment = _page->routeFragment(kind);
@@ -264,9 +271,15 @@ private slots:
             sendDrop(fragment->dropArea(output), drag.mimeData());
             return Qt::CopyAction;
         });
-        dragFrom(fragment->sourceCard(input));
+        auto *source = fragment->sourceCard(input);
+        const bool phaseBefore = Mix::instance().phase(kind, input);
+        if (fromPhaseSwitch)
+            dragFrom(source->phaseSwitch(), source->phaseSwitch()->rect().center());
+        else
+            dragFrom(source);
 
         QVERIFY(carried.has_value());
+        QCOMPARE(Mix::instance().phase(kind, input), phaseBefore);
         QCOMPARE(carried->mixKind, kind);
         QCOMPARE(carried->input, input);
         QVERIFY(accepted);
