@@ -1,5 +1,8 @@
 #include "quorin/ui/style.h"
 
+#include <QPalette>
+#include <QScrollBar>
+
 #include "quorin/controls/check_button.h"
 #include "quorin/controls/click_button.h"
 
@@ -53,6 +56,21 @@ QLineEdit *makePasswordField(const QString &hint, QWidget *parent)
         menu.exec(field->mapToGlobal(at));
     });
     return field;
+}
+
+void darkenScrollBar(QScrollBar *bar)
+{
+    QPalette palette = bar->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, backgroundColor);
+        palette.setColor(group, QPalette::Base, backgroundColor);
+        palette.setColor(group, QPalette::Button, QColor(0x4A, 0x4D, 0x54));
+        palette.setColor(group, QPalette::Light, QColor(0x5A, 0x5D, 0x64));
+        palette.setColor(group, QPalette::Dark, QColor(0x2A, 0x2C, 0x30));
+        palette.setColor(group, QPalette::Shadow, QColor(0x14, 0x15, 0x18));
+        palette.setColor(group, QPalette::ButtonText, QColor(0xB8, 0xBB, 0xC2));
+    }
+    bar->setPalette(palette);
 }
 
 } // namespace quorin

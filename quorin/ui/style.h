@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLineEdit;
+class QScrollBar;
 class QWidget;
 
 namespace quorin {
@@ -27,5 +28,9 @@ QWidget *makeTabButton(const QString &text, bool checked, std::function<void()> 
 // on white with a thin black outline, paste and select-all only in its
 // context menu.
 QLineEdit *makePasswordField(const QString &hint, QWidget *parent);
+
+// Scroll bars in the colours of the dark screens (the platform's light ones
+// would stand out as a white bar).
+void darkenScrollBar(QScrollBar *bar);
 
 } // namespace quorin

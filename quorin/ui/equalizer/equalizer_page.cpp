@@ -207,7 +207,15 @@ EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
     _frame = new detail::FieldFrame(style::fieldBackground, style::fieldBorder, this);
     _field = new detail::DigitField(_frame);
     _field->setAlignment(Qt::AlignCenter);
-    _field->setFont(style::font(_kind.unitInside ? 14 : 10));
+    QFont font = style::font(_kind.unitInside ? 14 : 10);
+    if (!_kind.unitInside) {
+        // The small band boxes are 34 wide: without the line edit's own
+        // 2-pixel side margins and with slightly closer letters, "20000" and
+        // "-30.00" fit.
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+        _field->setTextMargins(-2, 0, -2, 0);
+    }
+    _field->setFont(font);
     _field->setPlaceholderText(_kind.min >= 20 ? QStringLiteral("20") : QStringLiteral("0"));
     style::setBackground(_field, Qt::transparent);
     style::setTextColors(_field, style::text, style::disabledText);
@@ -517,6 +525,7 @@ QWidget *EqualizerPage::_buildBands()
                   content));
     }
     scroll->setWidget(content);
+    darkenScrollBar(scroll->horizontalScrollBar());
     scroll->setFixedHeight(content->sizeHint().height() +
                            scroll->horizontalScrollBar()->sizeHint().height() + 2);
     return scroll;

@@ -8,6 +8,7 @@
 #include "quorin/models/mix.h"
 #include "quorin/models/volume.h"
 #include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/style.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -245,16 +246,19 @@ RouteDropArea::RouteDropArea(RouteFragment *fragment, int output, QWidget *paren
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     _scroll->viewport()->setAutoFillBackground(false);
+    darkenScrollBar(_scroll->verticalScrollBar());
     layout->addWidget(_scroll);
     _stack = new QWidget;
-    _stack->setAutoFillBackground(false);
     _stackLayout = new QVBoxLayout(_stack);
     _stackLayout->setContentsMargins(0, 0, 0, 0);
     _stackLayout->setSpacing(cardSpacing);
     _stackLayout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _scroll->setWidget(_stack);
+    // The page shows through (setWidget turns the filling on). No style
+    // sheet here: one would switch the cards' fields to style-sheet drawing,
+    // which ignores their palettes.
+    _stack->setAutoFillBackground(false);
     refresh();
 }
 
