@@ -1,14 +1,7 @@
 // The application shell against the simulated amplifier, through the real
 // plugin channels, with real mouse and key events on real widgets.
 
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/qt/qt_event_loop.h"
-#include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
-#include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
-#include "quorin/bluetooth_le_communicator.h"
 #include "quorin/config.h"
-#include "quorin/controls/click_button.h"
 #include "quorin/data_center.h"
 #include "quorin/main.h"
 #include "quorin/models/device.h"
@@ -16,6 +9,7 @@
 #include "quorin/ui/device_dialog.h"
 #include "quorin/ui/progress_dialogs.h"
 #include "quorin/ui/toast.h"
+#include "tests/ui/support/ui_test_support.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,6 +22,9 @@
 #include <memory>
 
 using namespace quorin;
+using ui_test::findText;
+using ui_test::hasAction;
+using ui_test::openDialog;
 
 namespace {
 
@@ -35,50 +32,10 @@ namespace {
 // as soon as their condition holds.
 constexpr int timeout = 60000;
 
-// A widget under `root` whose accessible name (buttons) or text (labels) is
-// `text`, visible and not hidden behind a closing dialog.
-QWidget *findText(QWidget *root, const QString &text)
-{
-    for (auto *widget : root->findChildren<QWidget *>()) {
-        if (!widget->isVisible())
-            continue;
-        if (widget->accessibleName() == text)
-            return widget;
-    }
-    return nullptr;
-}
-
-bool hasAction(QWidget *widget)
-{
-    const auto *button = dynamic_cast<ClickButton *>(widget);
-    return button != nullptr && button->hasAction();
-}
-
-// Waits for a widget named `text` that takes taps (views rebuild in the next
-// turn of the event loop) and clicks it once; false when none shows up.
+// Waits for the widget named `text` to take taps and clicks it once; false when it never does.
 bool clickText(QWidget *root, const QString &text)
 {
-    QWidget *widget = nullptr;
-    const auto clickable = [&] {
-        widget = findText(root, text);
-        if (widget == nullptr || !widget->isEnabled())
-            return false;
-        return dynamic_cast<ClickButton *>(widget) == nullptr || hasAction(widget);
-    };
-    if (!QTest::qWaitFor(clickable, timeout))
-        return false;
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    return true;
-}
-
-template<typename Dialog>
-Dialog *openDialog(QWidget *window)
-{
-    for (auto *dialog : ModalDialog::openDialogs(window)) {
-        if (auto *typed = qobject_cast<Dialog *>(dialog))
-            return typed;
-    }
-    return nullptr;
+    return ui_test::clickText(root, text, timeout);
 }
 
 } // namespace
@@ -90,23 +47,7 @@ private:
     // A fresh program against an amplifier configured by `options`.
     void start(const QString &options)
     {
-        _app.reset();
-        _window.reset();
-        _plugin.reset();
-        DataCenter::instance() = DataCenter();
-        auto parsed = simulated::AmplifierOptions::parse(options.toStdString());
-        QVERIFY(std::holds_alternative<simulated::AmplifierOptions>(parsed));
-        auto backend = std::make_unique<simulated::SimulatedBackend>(
-            _loop, std::get<simulated::AmplifierOptions>(std::move(parsed)));
-        _amplifier = backend.get();
-        _plugin = std::make_unique<bluetoothle_plugin::BluetoothlePlugin>(
-            _engine.registrarForPlugin("BluetoothlePlugin"), std::move(backend));
-        _window = std::make_unique<QWidget>();
-        _window->resize(1280, 720);
-        _app = std::make_unique<QuorinApp>(_window.get());
-        _app->resize(1280, 720);
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        _session.start(options);
         _files = std::make_shared<std::pair<QString, QString>>();
         auto files = _files;
         FilePicker picker;
@@ -116,74 +57,26 @@ private:
         picker.savePreset = [files](QWidget *) -> std::optional<QString> {
             return files->second.isEmpty() ? std::nullopt : std::optional<QString>(files->second);
         };
-        _app->homePage()->setFilePicker(picker);
+        _session.app()->homePage()->setFilePicker(picker);
         // Bluetooth becomes available once the plugin answered.
-        QTRY_VERIFY_WITH_TIMEOUT(hasAction(findText(_app.get(), "连接")), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(hasAction(findText(_session.app(), "连接")), timeout);
     }
 
-    // Opens the connection dialog and picks the amplifier; nullptr when the
-    // dialog or the amplifier did not show up.
-    DeviceDialog *pickAmplifier()
-    {
-        if (!clickText(_app.get(), "连接"))
-            return nullptr;
-        DeviceDialog *dialog = nullptr;
-        const bool listed = QTest::qWaitFor(
-            [&] {
-                dialog = openDialog<DeviceDialog>(_app.get());
-                return dialog != nullptr && dialog->list()->count() == 1;
-            },
-            timeout);
-        if (!listed)
-            return nullptr;
-        QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
-                          dialog->list()->visualItemRect(dialog->list()->item(0)).center());
-        return dialog;
-    }
-
-    void connectWithoutPassword()
-    {
-        QVERIFY(pickAmplifier() != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().inited, timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
-    }
-
-    engine::QtEventLoop _loop;
-    engine::Engine _engine{_loop};
-    simulated::SimulatedBackend *_amplifier = nullptr;
-    std::unique_ptr<bluetoothle_plugin::BluetoothlePlugin> _plugin;
-    std::unique_ptr<QWidget> _window;
-    std::unique_ptr<QuorinApp> _app;
+    ui_test::Session _session{timeout};
     std::shared_ptr<std::pair<QString, QString>> _files;
     QTemporaryDir _folder;
 
 private slots:
-    void initTestCase()
-    {
-        if (qEnvironmentVariableIsEmpty("NORVANE_TEST_LOG"))
-            engine::setLogSink([](std::string_view) {});
-    }
     // Leave the process-wide transport without a link for the next test.
-    void cleanup()
-    {
-        if (DataCenter::instance().connected) {
-            BluetoothLECommunicator::instance().disconnect();
-            QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
-        }
-    }
+    void cleanup() { _session.disconnect(); }
 
-    void cleanupTestCase()
-    {
-        _app.reset();
-        _window.reset();
-        engine::setLogSink({});
-    }
+    void cleanupTestCase() { _session.close(); }
 
     void connectionWithPasswordWrongThenRight()
     {
         // A little latency per indication makes the load slow enough to watch.
         start("password=123456,model=NV-TEST,firmware=FW-2.1,activation=2020-01-10,latency=2");
-        auto *dialog = pickAmplifier();
+        auto *dialog = _session.pickAmplifier();
         QVERIFY(dialog != nullptr);
         QCOMPARE(dialog->pendingIndex(), 0);
         QVERIFY(!dialog->list()->isEnabled()); // locked while the attempt is pending
@@ -193,10 +86,10 @@ private slots:
         QVERIFY(dialog->passwordField()->isVisible()); // five digits send nothing
         QTest::keyClicks(dialog->passwordField(), "9");
         QVERIFY(!dialog->passwordField()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(_app->toasts()->texts().contains("密码错误，请重新输入！"),
-                                 timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            _session.app()->toasts()->texts().contains("密码错误，请重新输入！"), timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
-        QVERIFY(openDialog<DeviceDialog>(_app.get()) == dialog); // stays open
+        QVERIFY(openDialog<DeviceDialog>(_session.app()) == dialog); // stays open
 
         // The rows unlock when the ten seconds are over; then a new tap.
         QTRY_VERIFY_WITH_TIMEOUT(dialog->pendingIndex() == -1, timeout);
@@ -207,13 +100,14 @@ private slots:
 
         // Accepted: the device dialog closes, the init dialog shows the load.
         InitDialog *init = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((init = openDialog<InitDialog>(_app.get())) != nullptr, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT((init = openDialog<InitDialog>(_session.app())) != nullptr,
+                                 timeout);
         QTRY_VERIFY_WITH_TIMEOUT(init->progressBar()->value() > 100, timeout);
         QVERIFY(init->progressBar()->value() < 1000);
         QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().inited, timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(hasAction(findText(_app.get(), "断开")), timeout);
-        auto *about = qobject_cast<AboutPage *>(_app->homePage()->page(4));
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(hasAction(findText(_session.app(), "断开")), timeout);
+        auto *about = qobject_cast<AboutPage *>(_session.app()->homePage()->page(4));
         QTRY_COMPARE_WITH_TIMEOUT(about->lines(),
                                   // An amplifier with a password sends no identity.
                                   (QStringList{"软件版本：v1.0_20220625", "机型：", "固件：",
@@ -224,8 +118,8 @@ private slots:
     void disconnectFromTheConnectButton()
     {
         start("model=NV-TEST,firmware=FW-2.1,activation=2026-06-01");
-        connectWithoutPassword();
-        auto *about = qobject_cast<AboutPage *>(_app->homePage()->page(4));
+        _session.connect();
+        auto *about = qobject_cast<AboutPage *>(_session.app()->homePage()->page(4));
         QTRY_COMPARE_WITH_TIMEOUT(about->lines(),
                                   (QStringList{"软件版本：v1.0_20220625", "机型：NV-TEST",
                                                "固件：FW-2.1", "激活日期：2026-06-01"}),
@@ -233,53 +127,53 @@ private slots:
         // NORVANE_SCREENSHOT_DIR=folder keeps a picture of the connected About tab.
         if (const QString folder = qEnvironmentVariable("NORVANE_SCREENSHOT_DIR");
             !folder.isEmpty()) {
-            QVERIFY(clickText(_app.get(), "关于"));
+            QVERIFY(clickText(_session.app(), "关于"));
             QTRY_VERIFY_WITH_TIMEOUT(about->isVisible(), timeout);
             QTest::qWait(300);
-            QVERIFY(_window->grab().save(folder + "/about.png"));
+            QVERIFY(_session.window()->grab().save(folder + "/about.png"));
         }
-        QVERIFY(clickText(_app.get(), "断开"));
+        QVERIFY(clickText(_session.app(), "断开"));
         QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
         QVERIFY(!DataCenter::instance().inited);
-        QTRY_VERIFY_WITH_TIMEOUT(findText(_app.get(), "连接") != nullptr, timeout);
-        QVERIFY(ModalDialog::openDialogs(_app.get()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(findText(_session.app(), "连接") != nullptr, timeout);
+        QVERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
     }
 
     void modeSelectorAndSaveToTheAmplifier()
     {
         start("");
-        connectWithoutPassword();
-        auto *modes = _app->homePage()->modeSelector();
+        _session.connect();
+        auto *modes = _session.app()->homePage()->modeSelector();
         auto *model = static_cast<QStandardItemModel *>(modes->model());
         QCOMPARE(DataCenter::instance().modeMask, 1);
         QTRY_VERIFY_WITH_TIMEOUT(model->item(0)->isEnabled(), timeout);
         QVERIFY(!model->item(3)->isEnabled());
 
-        QVERIFY(clickText(_app.get(), "写入DSP"));
-        QTRY_VERIFY_WITH_TIMEOUT(findText(_app.get(), "模式4") != nullptr, timeout);
-        QVERIFY(clickText(_app.get(), "模式4"));
-        QTRY_COMPARE_WITH_TIMEOUT(_amplifier->amplifier().modeMask(), 9, timeout);
+        QVERIFY(clickText(_session.app(), "写入DSP"));
+        QTRY_VERIFY_WITH_TIMEOUT(findText(_session.app(), "模式4") != nullptr, timeout);
+        QVERIFY(clickText(_session.app(), "模式4"));
+        QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().modeMask(), 9, timeout);
         QCOMPARE(DataCenter::instance().modeMask, 9);
         QCOMPARE(DataCenter::instance().effect, 0);
         QTRY_VERIFY_WITH_TIMEOUT(model->item(3)->isEnabled(), timeout);
         QCOMPARE(modes->currentIndex(), 0);
 
         // Dismissing the dialog by a click outside it sends nothing.
-        QVERIFY(clickText(_app.get(), "写入DSP"));
-        QTRY_VERIFY_WITH_TIMEOUT(!ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
-        QTest::mouseClick(ModalDialog::openDialogs(_app.get()).first(), Qt::LeftButton, {},
+        QVERIFY(clickText(_session.app(), "写入DSP"));
+        QTRY_VERIFY_WITH_TIMEOUT(!ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
+        QTest::mouseClick(ModalDialog::openDialogs(_session.app()).first(), Qt::LeftButton, {},
                           QPoint(5, 5));
-        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
         QCOMPARE(DataCenter::instance().modeMask, 9);
     }
 
     void exportThenImportAPresetFile()
     {
         start("allowances=36:36:36:36:24:24");
-        connectWithoutPassword();
+        _session.connect();
         const QString path = _folder.filePath("exported");
         _files->second = path;
-        QVERIFY(clickText(_app.get(), "保存"));
+        QVERIFY(clickText(_session.app(), "保存"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), timeout); // exactly the typed name
 
         // A file of another model is refused with the dialog.
@@ -290,93 +184,94 @@ private slots:
         QVERIFY(Config::save(_folder.filePath("other.tuner").toStdString()));
         DataCenter::instance() = saved;
         _files->first = _folder.filePath("other.tuner");
-        QVERIFY(clickText(_app.get(), "导入"));
-        QTRY_VERIFY_WITH_TIMEOUT(findText(_app.get(), "确定") != nullptr, timeout);
-        QVERIFY(clickText(_app.get(), "确定"));
-        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
+        QVERIFY(clickText(_session.app(), "导入"));
+        QTRY_VERIFY_WITH_TIMEOUT(findText(_session.app(), "确定") != nullptr, timeout);
+        QVERIFY(clickText(_session.app(), "确定"));
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
 
         // The exported file imports: eight slices reach the amplifier.
         DataCenter::instance().modes[2].volumes[1] = -500;
         Config::save(path.toStdString());
         DataCenter::instance().modes[2].volumes[1] = 0;
         _files->first = path;
-        QVERIFY(clickText(_app.get(), "导入"));
-        QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_app.get()) != nullptr, timeout);
+        QVERIFY(clickText(_session.app(), "导入"));
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_session.app()) != nullptr, timeout);
         // Eight slices of up to 1919 bytes at 20 bytes per 10 ms take a while.
-        QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_app.get()) == nullptr, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(_amplifier->amplifier().storedModes()[2].volumes[1], -20,
-                                  timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_session.app()) == nullptr, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().storedModes()[2].volumes[1], -20, timeout);
         QCOMPARE(DataCenter::instance().modes[2].volumes[1], -500);
     }
 
     void droppedLinkClosesTheInitDialog()
     {
         start("drop-link-after=4000");
-        QVERIFY(pickAmplifier() != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(openDialog<InitDialog>(_app.get()) != nullptr, timeout);
+        QVERIFY(_session.pickAmplifier() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<InitDialog>(_session.app()) != nullptr, timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
         QVERIFY(!DataCenter::instance().inited);
     }
 
     void importWithoutAcknowledgementFails()
     {
         start("drop-ack=2");
-        connectWithoutPassword();
+        _session.connect();
         DataCenter::instance().modes[4].volumes[0] = -300;
         const QString path = _folder.filePath("unacknowledged.tuner");
         QVERIFY(Config::save(path.toStdString()));
         DataCenter::instance().modes[4].volumes[0] = 0;
         _files->first = path;
-        QVERIFY(clickText(_app.get(), "导入"));
-        QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_app.get()) != nullptr, timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(_app->toasts()->texts().contains("导入失败"), timeout);
-        QVERIFY(openDialog<ImportDialog>(_app.get()) == nullptr);
+        QVERIFY(clickText(_session.app(), "导入"));
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_session.app()) != nullptr, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(_session.app()->toasts()->texts().contains("导入失败"), timeout);
+        QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
         QCOMPARE(DataCenter::instance().modes[4].volumes[0], -300); // the store keeps the file
     }
 
     void factoryReset()
     {
         start("");
-        connectWithoutPassword();
+        _session.connect();
         DataCenter::instance().masterVolume = -12;
-        QVERIFY(clickText(_app.get(), "关于"));
-        QVERIFY(clickText(_app.get(), "还原出厂配置"));
-        QTRY_VERIFY_WITH_TIMEOUT(findText(_app.get(), "取消") != nullptr, timeout);
-        QVERIFY(clickText(_app.get(), "取消"));
-        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
+        QVERIFY(clickText(_session.app(), "关于"));
+        QVERIFY(clickText(_session.app(), "还原出厂配置"));
+        QTRY_VERIFY_WITH_TIMEOUT(findText(_session.app(), "取消") != nullptr, timeout);
+        QVERIFY(clickText(_session.app(), "取消"));
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
         QCOMPARE(DataCenter::instance().masterVolume, -12);
 
-        QVERIFY(clickText(_app.get(), "还原出厂配置"));
-        QTRY_VERIFY_WITH_TIMEOUT(findText(_app.get(), "确定") != nullptr, timeout);
-        QVERIFY(clickText(_app.get(), "确定"));
+        QVERIFY(clickText(_session.app(), "还原出厂配置"));
+        QTRY_VERIFY_WITH_TIMEOUT(findText(_session.app(), "确定") != nullptr, timeout);
+        QVERIFY(clickText(_session.app(), "确定"));
         QTRY_COMPARE_WITH_TIMEOUT(DataCenter::instance().masterVolume, 0, timeout);
         // The amplifier sends its image again; the init dialog closes with it.
-        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
         QVERIFY(DataCenter::instance().inited);
     }
 
     void passwordChange()
     {
         start("");
-        connectWithoutPassword();
-        QVERIFY(clickText(_app.get(), "关于"));
-        QVERIFY(clickText(_app.get(), "设置连接密码"));
+        _session.connect();
+        QVERIFY(clickText(_session.app(), "关于"));
+        QVERIFY(clickText(_session.app(), "设置连接密码"));
         ChangePasswordDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openDialog<ChangePasswordDialog>(_app.get())) != nullptr,
-                                 timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (dialog = openDialog<ChangePasswordDialog>(_session.app())) != nullptr, timeout);
         QTest::keyClicks(dialog->newPassword(), "1234567");
         QCOMPARE(dialog->newPassword()->text(), QString("123456")); // a seventh digit is refused
         QTest::keyClicks(dialog->confirmation(), "12345x");
         QCOMPARE(dialog->confirmation()->text(), QString("12345"));
         QVERIFY(clickText(dialog, "确定"));
-        QTRY_VERIFY_WITH_TIMEOUT(_app->toasts()->texts().contains("请确认密码是一致的！"), timeout);
-        QVERIFY(openDialog<ChangePasswordDialog>(_app.get()) == dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(_session.app()->toasts()->texts().contains("请确认密码是一致的！"),
+                                 timeout);
+        QVERIFY(openDialog<ChangePasswordDialog>(_session.app()) == dialog);
 
         QTest::keyClicks(dialog->confirmation(), "6");
         QVERIFY(clickText(dialog, "确定"));
-        QTRY_VERIFY_WITH_TIMEOUT(_amplifier->amplifier().password() == 123456U, timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(openDialog<ChangePasswordDialog>(_app.get()) == nullptr, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(_session.amplifier().password() == 123456U, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<ChangePasswordDialog>(_session.app()) == nullptr,
+                                 timeout);
     }
 };
 

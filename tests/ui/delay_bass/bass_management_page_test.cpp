@@ -34,7 +34,7 @@ class BassManagementPageTest : public QObject {
     Q_OBJECT
 
 private:
-    Session _session;
+    Session _session{timeout};
     std::unique_ptr<BassManagementPage> _page;
 
     // Sets store and amplifier alike; returns whether the amplifier took it.
@@ -78,13 +78,16 @@ private:
     }
 
 private slots:
-    void initTestCase() { _session.connect(); }
+    void initTestCase()
+    {
+        _session.start();
+        _session.connect();
+    }
 
     void cleanupTestCase()
     {
         _page.reset();
-        BluetoothLECommunicator::instance().disconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
+        _session.disconnect();
     }
 
     void cleanup() { _page.reset(); }

@@ -49,7 +49,7 @@ class DelayPhasePageTest : public QObject {
     Q_OBJECT
 
 private:
-    Session _session;
+    Session _session{timeout};
     std::unique_ptr<DelayPhasePage> _page;
 
     // Sets the links by clicking their boxes.
@@ -76,13 +76,16 @@ private:
     }
 
 private slots:
-    void initTestCase() { _session.connect(); }
+    void initTestCase()
+    {
+        _session.start();
+        _session.connect();
+    }
 
     void cleanupTestCase()
     {
         _page.reset();
-        BluetoothLECommunicator::instance().disconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
+        _session.disconnect();
     }
 
     // Every test starts from delays of 0 except RR at 5 ms, all phases normal, on both sides,

@@ -1,29 +1,20 @@
 // The equalizer tab against the simulated amplifier, through the real
 // plugin channels, with real mouse and key events.
 
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/qt/qt_event_loop.h"
-#include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
-#include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
-#include "quorin/bluetooth_le_communicator.h"
-#include "quorin/controls/click_button.h"
 #include "quorin/controls/digit_field.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
-#include "quorin/main.h"
 #include "quorin/models/cross_over.h"
 #include "quorin/models/equalizer.h"
 #include "quorin/models/mute.h"
 #include "quorin/models/volume.h"
-#include "quorin/ui/device_dialog.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
 #include "quorin/ui/modal_dialog.h"
+#include "tests/ui/support/ui_test_support.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -32,19 +23,11 @@
 #include <memory>
 
 using namespace quorin;
+using ui_test::findText;
 
 namespace {
 
 constexpr int timeout = 30000;
-
-QWidget *findText(QWidget *root, const QString &text)
-{
-    for (auto *widget : root->findChildren<QWidget *>()) {
-        if (widget->isVisible() && widget->accessibleName() == text)
-            return widget;
-    }
-    return nullptr;
-}
 
 // The curve's gain in dB nearest to a frequency.
 double curveGainAt(double frequency)
@@ -62,16 +45,11 @@ class EqualizerPageTest : public QObject {
     Q_OBJECT
 
 private:
-    engine::QtEventLoop _loop;
-    engine::Engine _engine{_loop};
-    simulated::SimulatedBackend *_amplifier = nullptr;
-    std::unique_ptr<bluetoothle_plugin::BluetoothlePlugin> _plugin;
-    std::unique_ptr<QWidget> _window;
-    QuorinApp *_app = nullptr;
+    ui_test::Session _session{timeout};
     std::unique_ptr<QWidget> _pageWindow;
     EqualizerPage *_page = nullptr;
 
-    const simulated::Mode &amplifierMode() const { return _amplifier->amplifier().workingMode(); }
+    const simulated::Mode &amplifierMode() const { return _session.amplifier().workingMode(); }
 
     // Waits until every frame sent so far has reached the amplifier: the link
     // keeps the order of frames, so a volume frame sent now arrives last.
@@ -82,7 +60,7 @@ private:
         Volume::setOutput(11, marker);
         const int quarters = static_cast<int>(std::lround(marker * 4));
         return QTest::qWaitFor(
-            [&] { return _amplifier->amplifier().workingMode().volumes[11] == quarters; }, timeout);
+            [&] { return _session.amplifier().workingMode().volumes[11] == quarters; }, timeout);
     }
 
     void clickTile(const QString &name)
@@ -114,49 +92,11 @@ private:
     }
 
 private slots:
+    // Connect through the shell's dialog, as a user would.
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("NORVANE_TEST_LOG"))
-            engine::setLogSink([](std::string_view) {});
-        DataCenter::instance() = DataCenter();
-        auto parsed = simulated::AmplifierOptions::parse("");
-        QVERIFY(std::holds_alternative<simulated::AmplifierOptions>(parsed));
-        auto backend = std::make_unique<simulated::SimulatedBackend>(
-            _loop, std::get<simulated::AmplifierOptions>(std::move(parsed)));
-        _amplifier = backend.get();
-        _plugin = std::make_unique<bluetoothle_plugin::BluetoothlePlugin>(
-            _engine.registrarForPlugin("BluetoothlePlugin"), std::move(backend));
-        _window = std::make_unique<QWidget>();
-        _window->resize(1280, 720);
-        _app = new QuorinApp(_window.get());
-        _app->resize(1280, 720);
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-
-        // Connect through the shell's dialog, as a user would; the button
-        // takes taps once the plugin answered (views rebuild, so look it up
-        // each time).
-        QWidget *connect = nullptr;
-        const auto connectReady = [&] {
-            connect = findText(_app, "连接");
-            auto *button = dynamic_cast<ClickButton *>(connect);
-            return button != nullptr && button->hasAction();
-        };
-        QVERIFY(QTest::qWaitFor(connectReady, timeout));
-        DeviceDialog *dialog = nullptr;
-        const auto listed = [&] {
-            for (auto *open : ModalDialog::openDialogs(_app)) {
-                if ((dialog = qobject_cast<DeviceDialog *>(open)) != nullptr)
-                    return dialog->list()->count() == 1;
-            }
-            return false;
-        };
-        QTest::mouseClick(connect, Qt::LeftButton, {}, connect->rect().center());
-        QVERIFY(QTest::qWaitFor(listed, timeout));
-        QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
-                          dialog->list()->visualItemRect(dialog->list()->item(0)).center());
-        QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().inited, 4 * timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app).isEmpty(), timeout);
+        _session.start();
+        _session.connect(4 * timeout);
     }
 
     void init()
@@ -178,12 +118,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (DataCenter::instance().connected) {
-            BluetoothLECommunicator::instance().disconnect();
-            QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
-        }
-        _window.reset();
-        engine::setLogSink({});
+        _session.disconnect();
+        _session.close();
     }
 
     void dragSendsOnRelease_data()
@@ -501,12 +437,12 @@ private slots:
         clickTile("RL");
         auto *mute = findText(_page, "静音 RL");
         QVERIFY(mute != nullptr);
-        const int partnerMute = _amplifier->amplifier().globals().mutes[3];
+        const int partnerMute = _session.amplifier().globals().mutes[3];
         QTest::mouseClick(mute, Qt::LeftButton, {}, mute->rect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(_amplifier->amplifier().globals().mutes[2], 1, timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().globals().mutes[2], 1, timeout);
         QCOMPARE(Mute::instance().get(2), true);
         QTest::mouseClick(mute, Qt::LeftButton, {}, mute->rect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(_amplifier->amplifier().globals().mutes[2], 0, timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().globals().mutes[2], 0, timeout);
 
         auto *volume = findText(_page, "RR")->parentWidget()->findChild<QLineEdit *>();
         QVERIFY(volume != nullptr);
@@ -515,7 +451,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().volumes[3], 14, timeout);
         QVERIFY(flushFrames());
         QCOMPARE(amplifierMode().volumes[2], partnerVolume);
-        QCOMPARE(_amplifier->amplifier().globals().mutes[3], partnerMute);
+        QCOMPARE(_session.amplifier().globals().mutes[3], partnerMute);
     }
 
     void disabledBoxIgnoresTyping()

@@ -1,56 +1,39 @@
 // The input/output page and its three routing views against the simulated amplifier, through
 // the real plugin channels, with real mouse, key and drag events on real widgets.
 
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/qt/qt_event_loop.h"
-#include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
-#include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
-#include "quorin/bluetooth_le_communicator.h"
 #include "quorin/controls/check_button.h"
-#include "quorin/controls/click_button.h"
 #include "quorin/controls/level_digit_box.h"
 #include "quorin/controls/percent_digit_box.h"
 #include "quorin/controls/rich_slider.h"
 #include "quorin/controls/rounded_check_button.h"
 #include "quorin/data_center.h"
-#include "quorin/main.h"
 #include "quorin/models/device.h"
 #include "quorin/models/frequency_mix.h"
 #include "quorin/models/mix.h"
 #include "quorin/models/noise.h"
 #include "quorin/models/source.h"
 #include "quorin/models/volume.h"
-#include "quorin/ui/device_dialog.h"
 #include "quorin/ui/input_output/input_output_page.h"
 #include "quorin/ui/input_output/route_fragment.h"
 #include "quorin/ui/modal_dialog.h"
+#include "tests/ui/support/ui_test_support.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDrag>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMimeData>
 #include <QTest>
 
 #include <memory>
 
 using namespace quorin;
+using ui_test::findText;
 
 namespace {
 
 constexpr int timeout = 10000;
-
-QWidget *findText(QWidget *root, const QString &text)
-{
-    for (auto *widget : root->findChildren<QWidget *>()) {
-        if (widget->isVisible() && widget->accessibleName() == text)
-            return widget;
-    }
-    return nullptr;
-}
 
 QList<QColor> borders(const RouteFragment *fragment)
 {
@@ -124,7 +107,7 @@ class InputOutputPageTest : public QObject {
     Q_OBJECT
 
 private:
-    const simulated::Globals &globals() { return _amplifier->amplifier().globals(); }
+    const simulated::Globals &globals() { return _session.amplifier().globals(); }
 
     int amplifierPercent(int kind, int input, int output)
     {
@@ -156,12 +139,7 @@ private:
                                   percent > 0, timeout);
     }
 
-    engine::QtEventLoop _loop;
-    engine::Engine _engine{_loop};
-    simulated::SimulatedBackend *_amplifier = nullptr;
-    std::unique_ptr<bluetoothle_plugin::BluetoothlePlugin> _plugin;
-    std::unique_ptr<QWidget> _appWindow;
-    std::unique_ptr<QuorinApp> _app;
+    ui_test::Session _session{timeout};
     std::unique_ptr<QWidget> _window;
     InputOutputPage *_page = nullptr;
 
@@ -170,38 +148,8 @@ private slots:
     // amplifier, and the page under test stands in a window of its own.
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("NORVANE_TEST_LOG"))
-            engine::setLogSink([](std::string_view) {});
-        auto parsed = simulated::AmplifierOptions::parse("");
-        QVERIFY(std::holds_alternative<simulated::AmplifierOptions>(parsed));
-        auto backend = std::make_unique<simulated::SimulatedBackend>(
-            _loop, std::get<simulated::AmplifierOptions>(std::move(parsed)));
-        _amplifier = backend.get();
-        _plugin = std::make_unique<bluetoothle_plugin::BluetoothlePlugin>(
-            _engine.registrarForPlugin("BluetoothlePlugin"), std::move(backend));
-        _appWindow = std::make_unique<QWidget>();
-        _appWindow->resize(1280, 720);
-        _app = std::make_unique<QuorinApp>(_appWindow.get());
-        _app->resize(1280, 720);
-        _appWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_appWindow.get()));
-
-        QWidget *button = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((button = findText(_app.get(), "连接")) != nullptr &&
-                                     static_cast<ClickButton *>(button)->hasAction(),
-                                 timeout);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        DeviceDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(!ModalDialog::openDialogs(_app.get()).isEmpty() &&
-                                     (dialog = qobject_cast<DeviceDialog *>(
-                                          ModalDialog::openDialogs(_app.get()).first())) !=
-                                         nullptr &&
-                                     dialog->list()->count() == 1,
-                                 timeout);
-        QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
-                          dialog->list()->visualItemRect(dialog->list()->item(0)).center());
-        QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().inited, timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_app.get()).isEmpty(), timeout);
+        _session.start();
+        _session.connect();
         QVERIFY(DataCenter::instance().mixEnabled);
     }
 
@@ -227,13 +175,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (DataCenter::instance().connected) {
-            BluetoothLECommunicator::instance().disconnect();
-            QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
-        }
-        _app.reset();
-        _appWindow.reset();
-        engine::setLogSink({});
+        _session.disconnect();
+        _session.close();
     }
 
     void dropSourceCardOnOutput_data()

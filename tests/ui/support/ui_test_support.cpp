@@ -1,0 +1,120 @@
+#include "tests/ui/support/ui_test_support.h"
+
+#include "engine/log.h"
+#include "quorin/bluetooth_le_communicator.h"
+#include "quorin/controls/click_button.h"
+#include "quorin/data_center.h"
+
+#include <QListWidget>
+#include <QTest>
+
+#include <variant>
+
+namespace ui_test {
+
+QWidget *findText(QWidget *root, const QString &name)
+{
+    for (auto *widget : root->findChildren<QWidget *>()) {
+        if (widget->isVisible() && widget->accessibleName() == name)
+            return widget;
+    }
+    return nullptr;
+}
+
+bool hasAction(QWidget *widget)
+{
+    const auto *button = dynamic_cast<quorin::ClickButton *>(widget);
+    return button != nullptr && button->hasAction();
+}
+
+bool clickText(QWidget *root, const QString &name, int timeout)
+{
+    QWidget *widget = nullptr;
+    const auto clickable = [&] {
+        widget = findText(root, name);
+        if (widget == nullptr || !widget->isEnabled())
+            return false;
+        return dynamic_cast<quorin::ClickButton *>(widget) == nullptr || hasAction(widget);
+    };
+    if (!QTest::qWaitFor(clickable, timeout))
+        return false;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    return true;
+}
+
+Session::Session(int timeout)
+    : _timeout(timeout)
+{
+    if (qEnvironmentVariableIsEmpty("NORVANE_TEST_LOG"))
+        engine::setLogSink([](std::string_view) {});
+}
+
+Session::~Session()
+{
+    close();
+}
+
+void Session::start(const QString &options)
+{
+    _app.reset();
+    _window.reset();
+    _plugin.reset();
+    _backend = nullptr;
+    quorin::DataCenter::instance() = quorin::DataCenter();
+    auto parsed = simulated::AmplifierOptions::parse(options.toStdString());
+    QVERIFY(std::holds_alternative<simulated::AmplifierOptions>(parsed));
+    auto backend = std::make_unique<simulated::SimulatedBackend>(
+        _loop, std::get<simulated::AmplifierOptions>(std::move(parsed)));
+    _backend = backend.get();
+    _plugin = std::make_unique<bluetoothle_plugin::BluetoothlePlugin>(
+        _engine.registrarForPlugin("BluetoothlePlugin"), std::move(backend));
+    _window = std::make_unique<QWidget>();
+    _window->resize(1280, 720);
+    _app = std::make_unique<quorin::QuorinApp>(_window.get());
+    _app->resize(1280, 720);
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+}
+
+quorin::DeviceDialog *Session::pickAmplifier()
+{
+    // Bluetooth becomes available once the plugin answered; until then the button ignores taps.
+    if (!clickText(_app.get(), "连接", _timeout))
+        return nullptr;
+    quorin::DeviceDialog *dialog = nullptr;
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            dialog = openDialog<quorin::DeviceDialog>(_app.get());
+            return dialog != nullptr && dialog->list()->count() == 1;
+        },
+        _timeout);
+    if (!listed)
+        return nullptr;
+    QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
+                      dialog->list()->visualItemRect(dialog->list()->item(0)).center());
+    return dialog;
+}
+
+void Session::connect(int loadTimeout)
+{
+    QVERIFY(pickAmplifier() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(quorin::DataCenter::instance().inited, loadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(quorin::ModalDialog::openDialogs(_app.get()).isEmpty(), _timeout);
+}
+
+void Session::disconnect()
+{
+    if (quorin::DataCenter::instance().connected) {
+        quorin::BluetoothLECommunicator::instance().disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(!quorin::DataCenter::instance().connected, _timeout);
+    }
+}
+
+void Session::close()
+{
+    _app.reset();
+    _window.reset();
+    engine::setLogSink({});
+}
+
+} // namespace ui_test

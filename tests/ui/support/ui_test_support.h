@@ -1,0 +1,84 @@
+#pragma once
+
+// What the UI suites share: the program's shell connected to a simulated amplifier through the
+// real plugin channels, and finding and tapping widgets the way a user does.
+
+#include "engine/engine.h"
+#include "engine/qt/qt_event_loop.h"
+#include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
+#include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
+#include "quorin/main.h"
+#include "quorin/ui/device_dialog.h"
+#include "quorin/ui/modal_dialog.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace ui_test {
+
+// The visible widget under `root` whose accessible name is `name`; nullptr when there is none.
+QWidget *findText(QWidget *root, const QString &name);
+
+// Whether `widget` is a command button that takes taps (it ignores them without an action).
+bool hasAction(QWidget *widget);
+
+// Waits up to `timeout` ms for a visible, enabled widget named `name` under `root` that takes
+// taps (views rebuild in the next turn of the event loop), then clicks its centre once; false
+// when none shows up.
+bool clickText(QWidget *root, const QString &name, int timeout);
+
+// The open dialog of type `Dialog` over `window`; nullptr when there is none.
+template<typename Dialog>
+Dialog *openDialog(QWidget *window)
+{
+    for (auto *dialog : quorin::ModalDialog::openDialogs(window)) {
+        if (auto *typed = qobject_cast<Dialog *>(dialog))
+            return typed;
+    }
+    return nullptr;
+}
+
+// The program's main window in a 1280 x 720 window against a simulated amplifier, reached
+// through the real plugin channels. Every wait ends as soon as its condition holds, or after
+// `timeout` ms. Log lines are dropped unless NORVANE_TEST_LOG is set.
+class Session {
+public:
+    explicit Session(int timeout);
+    ~Session();
+
+    // A fresh store and program against a new amplifier configured by `options` (the simulated
+    // amplifier's option string); what an earlier start built goes first.
+    void start(const QString &options = {});
+
+    // Taps the connection button and picks the one amplifier listed; nullptr when the button,
+    // the dialog or the amplifier did not show up.
+    quorin::DeviceDialog *pickAmplifier();
+
+    // Picks the amplifier, which asks no password, and waits until the program loaded its
+    // image (up to `loadTimeout` ms) and closed its dialogs.
+    void connect(int loadTimeout);
+    void connect() { connect(_timeout); }
+
+    // Leaves the process-wide transport without a link.
+    void disconnect();
+
+    // Closes the program's window and lets log lines through again.
+    void close();
+
+    quorin::QuorinApp *app() const { return _app.get(); }
+    QWidget *window() const { return _window.get(); }
+    simulated::Amplifier &amplifier() const { return _backend->amplifier(); }
+
+private:
+    int _timeout;
+    engine::QtEventLoop _loop;
+    engine::Engine _engine{_loop};
+    simulated::SimulatedBackend *_backend = nullptr;
+    std::unique_ptr<bluetoothle_plugin::BluetoothlePlugin> _plugin;
+    std::unique_ptr<QWidget> _window;
+    std::unique_ptr<quorin::QuorinApp> _app;
+};
+
+} // namespace ui_test
