@@ -373,7 +373,12 @@ void EqualizerPage::applyDrag(int band, double gain, std::int64_t frequency, boo
     const auto targets = channels();
     Equalizer::setGain(targets, band, stepped, final);
     Equalizer::setFrequency(targets, band, limited, final);
-    sendAndRedrawBand(band, limited, stepped, Equalizer::currentQValue(band));
+    // Bringing a linked partner in line sends its bands; during a drag
+    // nothing may reach the amplifier, so that waits for the release.
+    if (final)
+        Equalizer::linkedSend();
+    EqualizerResponse::instance().changePeekFilter(band, limited, stepped,
+                                                   Equalizer::currentQValue(band));
 }
 
 EqualizerPage::EqualizerPage(QWidget *parent)

@@ -129,12 +129,15 @@ private slots:
         QTest::addColumn<QList<int>>("targets");
         QTest::addColumn<int>("band");
         QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("pairDiffers"); // in another band, before the drag
         QTest::newRow("inside the grid, link off")
-            << false << "FL" << QList<int>{0} << 19 << "inside";
+            << false << "FL" << QList<int>{0} << 19 << "inside" << false;
         QTest::newRow("below and right of the grid, link on")
-            << true << "FR" << QList<int>{1, 0} << 22 << "bottom right";
+            << true << "FR" << QList<int>{1, 0} << 22 << "bottom right" << false;
         QTest::newRow("above and left of the grid, link on")
-            << true << "SWL" << QList<int>{6, 7} << 3 << "top left";
+            << true << "SWL" << QList<int>{6, 7} << 3 << "top left" << false;
+        QTest::newRow("link on, the pair differs elsewhere")
+            << true << "RL" << QList<int>{2, 3} << 10 << "inside" << true;
     }
 
     void dragSendsOnRelease()
@@ -144,6 +147,7 @@ private slots:
         QFETCH(QList<int>, targets);
         QFETCH(int, band);
         QFETCH(QString, where);
+        QFETCH(bool, pairDiffers);
         setLink(linked);
         clickTile(tile);
         auto *curve = _page->curve();
@@ -173,6 +177,9 @@ private slots:
         // A linked pair that differs is brought in line by the first change;
         // start from a pair in line so that only the drag itself is seen.
         Equalizer::linkedSend();
+        const int partner = partnerOf(targets.front());
+        if (pairDiffers) // bringing the partner in line must wait for the release
+            Equalizer::setGain({partner}, band + 1, -9);
         QVERIFY(flushFrames());
         const auto before = amplifierMode();
 
@@ -186,6 +193,7 @@ private slots:
         QVERIFY(flushFrames());
         for (int channel : targets)
             QCOMPARE(amplifierMode().bands[channel][band], before.bands[channel][band]);
+        QCOMPARE(amplifierMode().bands[partner], before.bands[partner]);
 
         QTest::mouseRelease(curve, Qt::LeftButton, {}, target);
         for (int channel : targets) {
@@ -195,9 +203,12 @@ private slots:
                                       static_cast<int>(frequency), timeout);
         }
         QVERIFY(flushFrames());
-        const int partner = partnerOf(targets.front());
         if (!targets.contains(partner))
             QCOMPARE(amplifierMode().bands[partner][band], before.bands[partner][band]);
+        if (pairDiffers) {
+            QCOMPARE(amplifierMode().bands[partner][band + 1].gain,
+                     amplifierMode().bands[targets.front()][band + 1].gain);
+        }
     }
 
     void missingBandCannotBeDragged()
