@@ -294,7 +294,11 @@ QSize EqualizerBox::sizeHint() const
 void EqualizerBox::setValue(double value)
 {
     _value = value;
-    _field->write(_kind.format(value));
+    const QString text = _kind.format(value);
+    // A drag refreshes all 108 band boxes on every pointer movement; those
+    // that show the same text are left alone (and not repainted).
+    if (_field->hasFocus() || _field->text() != text)
+        _field->write(text);
 }
 
 void EqualizerBox::setBoxEnabled(bool enabled)
