@@ -17,16 +17,6 @@ namespace {
 // "12.34" appear only by stepping.
 constexpr int maximumTypedLength = 4;
 
-QString digitsAndPoints(const QString &text)
-{
-    QString kept;
-    for (const QChar c : text) {
-        if ((c >= u'0' && c <= u'9') || c == u'.')
-            kept.append(c);
-    }
-    return kept;
-}
-
 detail::FieldFrame *suffixedField(detail::DigitField *field, const QString &suffix,
                                   const QColor &background, QWidget *parent)
 {
@@ -64,7 +54,8 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
     _milliseconds = new detail::DigitField;
     _milliseconds->setPlaceholderText(QStringLiteral("0"));
     _milliseconds->setFilter(new detail::FilterValidator(
-        digitsAndPoints, detail::FilterValidator::Cleaning::Remove,
+        [](const QString &text) { return detail::keepDigits(text, true); },
+        detail::FilterValidator::Cleaning::Remove,
         [this](const QString &text) { return _acceptTyped(text); }, _milliseconds));
     _millisecondsFrame =
         suffixedField(_milliseconds, QStringLiteral("ms"), style::fieldBackground, this);

@@ -7,10 +7,27 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QWheelEvent>
 #include <utility>
 
 namespace quorin::detail {
+
+QString keepDigits(const QString &text, bool points)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if ((c >= u'0' && c <= u'9') || (points && c == u'.'))
+            kept.append(c);
+    }
+    return kept;
+}
+
+QString leadingSignedNumber(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9.]*"));
+    return pattern.match(text).captured(0);
+}
 
 FilterValidator::FilterValidator(std::function<QString(const QString &)> clean, Cleaning cleaning,
                                  std::function<bool(const QString &)> accept, QObject *parent)

@@ -12,6 +12,12 @@ class QLabel;
 // Building blocks of the TuningDigitBox variants; the pages use the boxes, not these.
 namespace quorin::detail {
 
+// Cleaning functions for the typing filters below: the text without every character other
+// than an ASCII digit (and, with `points`, a point); and the leading part of the text that
+// reads as an optional minus sign followed by digits and points.
+QString keepDigits(const QString &text, bool points = false);
+QString leadingSignedNumber(const QString &text);
+
 // Typing filter of a digit field. `clean` drops the characters the field does not take (it
 // must keep a prefix of its input a prefix of its output); `accept` then refuses a whole
 // text, and the field keeps its previous text. A text the control writes itself is taken as

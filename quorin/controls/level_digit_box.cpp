@@ -7,22 +7,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
 namespace quorin::level {
-
-namespace {
-
-// Keeps the leading part that reads as an optional minus sign followed by digits and points.
-QString leadingNumberPart(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^-?[0-9.]*"));
-    return pattern.match(text).captured(0);
-}
-
-} // namespace
 
 TuningDigitBox::TuningDigitBox(double min, double max, double value, double step, int digits,
                                std::function<void(double)> onChanged, const QString &unit,
@@ -38,7 +26,7 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
     _field->setPlaceholderText(QStringLiteral("0"));
     _field->setFont(style::font(14));
     _field->setFilter(new detail::FilterValidator(
-        leadingNumberPart, detail::FilterValidator::Cleaning::CutTail,
+        detail::leadingSignedNumber, detail::FilterValidator::Cleaning::CutTail,
         [](const QString &) { return true; }, _field));
     style::setBackground(_field, Qt::transparent);
     style::setTextColors(_field, style::text, style::disabledText);

@@ -15,16 +15,6 @@ namespace {
 
 constexpr int maximum = 100;
 
-QString digitsOnly(const QString &text)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits.append(c);
-    }
-    return digits;
-}
-
 // The percentage the field stands for: empty is 0; nothing when it is outside 0..100, which
 // only a value written from outside can be.
 std::optional<int> typedValue(const QString &text)
@@ -65,7 +55,8 @@ TuningDigitBox::TuningDigitBox(int value, std::function<void(int)> onChanged, bo
     _field->setFont(style::font(12));
     _field->setTextMargins(0, 0, 0, 0);
     _field->setFilter(new detail::FilterValidator(
-        digitsOnly, detail::FilterValidator::Cleaning::Remove, withinPercent, _field));
+        [](const QString &text) { return detail::keepDigits(text); },
+        detail::FilterValidator::Cleaning::Remove, withinPercent, _field));
     _percent = new QLabel(QStringLiteral("%"), _box);
     _percent->setFont(style::font(11));
     style::setTextColors(_field, style::text, style::disabledText);

@@ -28,7 +28,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -43,27 +42,6 @@ namespace quorin {
 namespace bus = broadcast_receiver;
 
 namespace {
-
-const QColor accent(0xF5, 0x79, 0x5E);
-
-QString keepDigits(const QString &text, bool points)
-{
-    QString kept;
-    for (QChar c : text) {
-        if (c.isDigit() && c.unicode() < 128)
-            kept += c;
-        else if (points && c == u'.')
-            kept += c;
-    }
-    return kept;
-}
-
-// An optional leading minus sign followed by digits and points.
-QString leadingSignedNumber(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^-?[0-9.]*"));
-    return pattern.match(text).captured(0);
-}
 
 QLabel *makeLabel(const QString &text, int pixelSize, QWidget *parent)
 {
@@ -223,7 +201,7 @@ EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
     const bool signedNumbers = _kind.signedNumbers;
     const bool points = !_kind.digitsOnly;
     auto clean = [signedNumbers, points](const QString &text) {
-        return signedNumbers ? leadingSignedNumber(text) : keepDigits(text, points);
+        return signedNumbers ? detail::leadingSignedNumber(text) : detail::keepDigits(text, points);
     };
     const auto refuseAbove = _kind.refuseAbove;
     auto accept = [refuseAbove](const QString &text) {
