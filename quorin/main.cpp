@@ -60,7 +60,7 @@ QPixmap statusPixmap(LinkIcon icon)
         painter.drawLine(QPointF(7.5, 20.5), QPointF(20.5, 7.5));
         return pixmap;
     }
-    painter.setPen(QPen(icon == LinkIcon::connected ? accentColor : grey, 2.2, Qt::SolidLine,
+    painter.setPen(QPen(icon == LinkIcon::connected ? style::accent : grey, 2.2, Qt::SolidLine,
                         Qt::RoundCap, Qt::RoundJoin));
     QPainterPath rune;
     rune.moveTo(8, 9);
@@ -178,15 +178,15 @@ MyHomePage::MyHomePage(QWidget *parent)
         _tabController->addWidget(makePage(index, _tabController));
     layout->addWidget(_tabController, 1);
 
-    _connectionWatch = new NotifierWatch(this, [this] { _rebuildConnection(); });
-    _connectionWatch->watch(Bluetooth::instance()).watch(Device::instance(), [] {
+    auto *connectionWatch = new NotifierWatch(this, [this] { _rebuildConnection(); });
+    connectionWatch->watch(Bluetooth::instance()).watch(Device::instance(), [] {
         return std::to_string(DataCenter::instance().connected);
     });
-    _toolbarWatch = new NotifierWatch(this, [this] { _rebuildToolbar(); });
-    _toolbarWatch->watch(Device::instance(),
-                         [] { return std::to_string(DataCenter::instance().bassEnabled); });
-    _modeWatch = new NotifierWatch(this, [this] { _rebuildModes(); });
-    _modeWatch->watch(Effect::instance());
+    auto *toolbarWatch = new NotifierWatch(this, [this] { _rebuildToolbar(); });
+    toolbarWatch->watch(Device::instance(),
+                        [] { return std::to_string(DataCenter::instance().bassEnabled); });
+    auto *modeWatch = new NotifierWatch(this, [this] { _rebuildModes(); });
+    modeWatch->watch(Effect::instance());
     _rebuildConnection();
     _rebuildToolbar();
     _rebuildModes();
@@ -239,12 +239,12 @@ void MyHomePage::_rebuildConnection()
     // Reading the flag starts another check while Bluetooth is unavailable.
     const bool available = bluetooth.isAvailable();
     const bool connected = DataCenter::instance().connected;
-    _statusIcon = new QLabel(this);
-    _statusIcon->setObjectName("statusIcon");
-    _statusIcon->setPixmap(statusPixmap(!available  ? LinkIcon::blocked
-                                        : connected ? LinkIcon::connected
-                                                    : LinkIcon::idle));
-    _connectionGroup->addWidget(_statusIcon);
+    auto *statusIcon = new QLabel(this);
+    statusIcon->setObjectName("statusIcon");
+    statusIcon->setPixmap(statusPixmap(!available  ? LinkIcon::blocked
+                                       : connected ? LinkIcon::connected
+                                                   : LinkIcon::idle));
+    _connectionGroup->addWidget(statusIcon);
     auto *button = makeClickButton(connected ? "断开" : "连接",
                                    available ? std::function<void()>([this] { connectAction(); })
                                              : std::function<void()>(),

@@ -15,7 +15,6 @@ class QStackedWidget;
 
 namespace quorin {
 
-class NotifierWatch;
 class ToastOverlay;
 
 // Where the import and export flows get their file names from; the tests
@@ -36,7 +35,8 @@ class MyHomePage : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QStringList tabLabels{"输入/输出", "低音管理", "EQ分频", "延时/相位", "关于"};
+    static inline const QStringList tabLabels{"输入/输出", "低音管理", "EQ分频", "延时/相位",
+                                              "关于"};
 
     explicit MyHomePage(QWidget *parent = nullptr);
     ~MyHomePage() override;
@@ -65,10 +65,6 @@ private:
     QHBoxLayout *_connectionGroup = nullptr;
     QHBoxLayout *_tabButtons = nullptr;
     QComboBox *_modes = nullptr;
-    QLabel *_statusIcon = nullptr;
-    NotifierWatch *_connectionWatch = nullptr;
-    NotifierWatch *_toolbarWatch = nullptr;
-    NotifierWatch *_modeWatch = nullptr;
     FilePicker _files = FilePicker::nativeDialogs();
 };
 

@@ -49,12 +49,8 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
         [this](bool up) { _report(_range.align(_value + (up ? _range.step : -_range.step))); });
     _field->setHandlers({
         .arrow = [this](int direction) { _report(_range.stepFrom(_value, direction)); },
-        .enter =
-            [this] {
-                _updateText(_field->text());
-                // Leaving the field is what reports (focus-loss handler).
-                _field->clearFocus();
-            },
+        // Enter leaves the field; leaving it is what commits.
+        .enter = [this] { _field->clearFocus(); },
         .focusLost = [this] { _commit(); },
     });
     setValue(value);
@@ -83,16 +79,10 @@ std::optional<double> TuningDigitBox::_read(const QString &text) const
     return parseNumber(text);
 }
 
-void TuningDigitBox::_updateText(const QString &text)
+void TuningDigitBox::_commit()
 {
     // A text that is no number ("-", ".", "1.2.") stays as typed until the
     // next refresh; it is never applied.
-    if (const auto typed = _read(text))
-        _field->write(_range.format(_range.align(*typed)));
-}
-
-void TuningDigitBox::_commit()
-{
     const auto typed = _read(_field->text());
     if (!typed)
         return;

@@ -37,7 +37,6 @@ public:
 
 private:
     std::optional<double> _read(const QString &text) const;
-    void _updateText(const QString &text);
     void _commit();
     void _report(std::optional<double> value);
 

@@ -77,14 +77,8 @@ TuningDigitBox::TuningDigitBox(int value, std::function<void(int)> onChanged, bo
     layout->addWidget(_plus, 0, Qt::AlignVCenter);
     setFixedSize(68, 18);
 
-    connect(_minus, &StepButton::clicked, this, [this] {
-        if (_value - 1 >= 0)
-            _report(_value - 1);
-    });
-    connect(_plus, &StepButton::clicked, this, [this] {
-        if (_value + 1 <= maximum)
-            _report(_value + 1);
-    });
+    connect(_minus, &StepButton::clicked, this, [this] { _arrow(-1); });
+    connect(_plus, &StepButton::clicked, this, [this] { _arrow(1); });
     _box->setWheelHandler(
         [this](bool up) { _report(std::clamp(_value + (up ? 1 : -1), 0, maximum)); });
     _field->setHandlers({

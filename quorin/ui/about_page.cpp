@@ -70,8 +70,8 @@ AboutPage::AboutPage(QWidget *parent)
     new QVBoxLayout(_column);
     outer->addWidget(_column);
     outer->addStretch();
-    _watch = new NotifierWatch(this, [this] { _rebuild(); });
-    _watch->watch(Device::instance(), [] {
+    auto *watch = new NotifierWatch(this, [this] { _rebuild(); });
+    watch->watch(Device::instance(), [] {
         const auto &store = DataCenter::instance();
         const auto &device = Device::instance();
         return store.deviceModel + '|' + store.firmwareVersion + '|' + device.activationDate() +

@@ -9,8 +9,6 @@ class QVBoxLayout;
 
 namespace quorin {
 
-class NotifierWatch;
-
 // The fifth tab: the software version, the amplifier's model, firmware and
 // activation date, its factory reset and the change of its connection
 // password (both only once the connection is ready), and a language choice.
@@ -29,7 +27,6 @@ private:
     void _changeLanguage(const QString &code = "CN");
 
     QWidget *_column = nullptr;
-    NotifierWatch *_watch = nullptr;
 };
 
 // Sets a new connection password: two fields that must agree.

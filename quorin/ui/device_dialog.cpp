@@ -151,7 +151,6 @@ void DeviceDialog::_handlePasswordText(const QString &text)
 
 void DeviceDialog::_setPasswordNeeded(bool needed)
 {
-    _passwordNeeded = needed;
     if (!needed) {
         const QSignalBlocker quiet(_password);
         _password->clear();

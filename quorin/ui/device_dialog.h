@@ -25,9 +25,7 @@ public:
     explicit DeviceDialog(QWidget *window);
     ~DeviceDialog() override;
 
-    const std::vector<bluetoothle::ScanResult> &results() const { return _results; }
     int pendingIndex() const { return _pendingIndex; }
-    bool passwordNeeded() const { return _passwordNeeded; }
     QListWidget *list() const { return _list; }
     QLineEdit *passwordField() const { return _password; }
 
@@ -47,7 +45,6 @@ private:
     BluetoothLECommunicator &_transport;
     std::vector<bluetoothle::ScanResult> _results;
     int _pendingIndex = -1;
-    bool _passwordNeeded = false;
     QTimer *_connectTimer = nullptr;
     QListWidget *_list = nullptr;
     QLineEdit *_password = nullptr;

@@ -55,8 +55,8 @@ InitDialog::InitDialog(QWidget *window, bool afterReset)
         if (self)
             self->done(1);
     });
-    _watch = new NotifierWatch(this, [this] { _refresh(); });
-    _watch->watch(Device::instance());
+    auto *watch = new NotifierWatch(this, [this] { _refresh(); });
+    watch->watch(Device::instance());
     _refresh();
     // The image may have arrived before this dialog opened; a dialog that
     // waits for it then would wait for ever.
@@ -98,12 +98,12 @@ ImportDialog::ImportDialog(QWidget *window)
         if (self)
             self->_handleAcknowledgement();
     });
-    _watch = new NotifierWatch(this, [this] {
+    auto *watch = new NotifierWatch(this, [this] {
         if (!DataCenter::instance().connected && !isClosing())
             _fail();
     });
-    _watch->watch(Device::instance(),
-                  [] { return std::to_string(DataCenter::instance().connected); });
+    watch->watch(Device::instance(),
+                 [] { return std::to_string(DataCenter::instance().connected); });
     ImportMessage(0).send();
     _timeout->start(acknowledgementTimeout);
 }

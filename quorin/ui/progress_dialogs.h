@@ -7,8 +7,6 @@ class QTimer;
 
 namespace quorin {
 
-class NotifierWatch;
-
 // Shows the progress of the amplifier's parameter image; closes with 1 when
 // all of it has arrived, and without a result when the link drops. After a
 // connection (`afterReset` false) it closes at once when the store is
@@ -30,7 +28,6 @@ private:
     void _refresh();
 
     QProgressBar *_bar = nullptr;
-    NotifierWatch *_watch = nullptr;
 };
 
 // Sends the loaded store to the amplifier slice by slice, each after the
@@ -46,7 +43,6 @@ public:
     explicit ImportDialog(QWidget *window);
     ~ImportDialog() override;
 
-    int sliceIndex() const { return _slice; }
     double progress() const { return _slice / 7.0; }
     QProgressBar *progressBar() const { return _bar; }
 
@@ -60,7 +56,6 @@ private:
     int _slice = 0;
     QProgressBar *_bar = nullptr;
     QTimer *_timeout = nullptr;
-    NotifierWatch *_watch = nullptr;
 };
 
 } // namespace quorin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/controls/control_style.h"
+
 #include <QColor>
 #include <QString>
 
@@ -11,7 +13,6 @@ class QWidget;
 
 namespace quorin {
 
-inline const QColor accentColor(0xF5, 0x79, 0x5E);
 inline const QColor backgroundColor(0x1E, 0x20, 0x24);
 
 // A command button of the screens: white text of size 13 on the button

@@ -61,8 +61,8 @@ BassManagementPage::BassManagementPage(QWidget *parent)
     layout->addWidget(divider);
     layout->addWidget(_buildLowerHalf(), 1);
 
-    _watch = new NotifierWatch(this, [this] { _rebuild(); });
-    _watch->watch(Bass::instance());
+    auto *watch = new NotifierWatch(this, [this] { _rebuild(); });
+    watch->watch(Bass::instance());
 }
 
 CheckButton *BassManagementPage::frequencyButton(int code) const

@@ -8,7 +8,6 @@
 namespace quorin {
 
 class CheckButton;
-class NotifierWatch;
 class RichSlider;
 class RoundedCheckButton;
 
@@ -39,7 +38,6 @@ private:
     std::array<CheckButton *, 4> _frequencies{};
     RichSlider *_boost = nullptr;
     RichSlider *_elasticity = nullptr;
-    NotifierWatch *_watch = nullptr;
 };
 
 } // namespace quorin

@@ -4,6 +4,7 @@
 #include "quorin/controls/delay_digit_box.h"
 #include "quorin/models/delay.h"
 #include "quorin/models/phase.h"
+#include "quorin/ui/channel_names.h"
 #include "quorin/ui/notifier_watch.h"
 
 #include <QCheckBox>
@@ -43,17 +44,17 @@ DelayPhasePage::DelayPhasePage(QWidget *parent)
         column->addStretch();
         for (int row = 0; row < rowsPerColumn; ++row) {
             const int output = 2 * row + side;
-            column->addWidget(_buildPart(output, outputNames[output]), 0, Qt::AlignLeft);
+            column->addWidget(_buildPart(output, channelNames[output]), 0, Qt::AlignLeft);
             column->addStretch();
         }
         columns->addLayout(column);
         columns->addStretch();
     }
 
-    _delayWatch = new NotifierWatch(this, [this] { _rebuildDelays(); });
-    _delayWatch->watch(Delay::instance());
-    _phaseWatch = new NotifierWatch(this, [this] { _rebuildPhases(); });
-    _phaseWatch->watch(Phase::instance());
+    auto *delayWatch = new NotifierWatch(this, [this] { _rebuildDelays(); });
+    delayWatch->watch(Delay::instance());
+    auto *phaseWatch = new NotifierWatch(this, [this] { _rebuildPhases(); });
+    phaseWatch->watch(Phase::instance());
 }
 
 QCheckBox *DelayPhasePage::linkBox(int output) const
@@ -73,7 +74,7 @@ CheckButton *DelayPhasePage::phaseButton(int output) const
 
 bool DelayPhasePage::isLinked(int output) const
 {
-    return isChannel(output) && _links[output];
+    return isChannel(output) && _rows[output].link->isChecked();
 }
 
 QWidget *DelayPhasePage::_buildPart(int index, const QString &name)
@@ -85,11 +86,6 @@ QWidget *DelayPhasePage::_buildPart(int index, const QString &name)
 
     row.link = new QCheckBox(part);
     row.link->setAccessibleName(name + QStringLiteral(" 联动"));
-    row.link->setChecked(_links[index]);
-    connect(row.link, &QCheckBox::toggled, this, [this, index](bool checked) {
-        _links[index] = checked;
-        update();
-    });
     layout->addWidget(row.link);
 
     auto *label = new QLabel(name, part);
@@ -135,11 +131,11 @@ void DelayPhasePage::_rebuildPhases()
 
 Channels DelayPhasePage::_channels(int index) const
 {
-    if (!_links[index])
+    if (!isLinked(index))
         return {index};
     Channels linked;
     for (int output = 0; output < channelCount; ++output) {
-        if (_links[output])
+        if (isLinked(output))
             linked.push_back(output);
     }
     return linked;

@@ -13,7 +13,6 @@ class QCheckBox;
 namespace quorin {
 
 class CheckButton;
-class NotifierWatch;
 
 namespace delay {
 class TuningDigitBox;
@@ -28,9 +27,6 @@ class DelayPhasePage : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const std::array<QString, channelCount> outputNames{
-        "FL", "FR", "RL", "RR", "CL", "CR", "SWL", "SWR", "5L", "5R", "6L", "6R"};
-
     explicit DelayPhasePage(QWidget *parent = nullptr);
 
     // The controls of one output (0..11); nullptr for any other index.
@@ -56,10 +52,7 @@ private:
     void _setDelay(int index, double x);
     void _setPhase(int index, bool inverted);
 
-    std::array<bool, channelCount> _links{};
     std::array<Row, channelCount> _rows{};
-    NotifierWatch *_delayWatch = nullptr;
-    NotifierWatch *_phaseWatch = nullptr;
 };
 
 } // namespace quorin

@@ -1,5 +1,6 @@
 #include "quorin/ui/equalizer/equalizer_curve.h"
 
+#include "quorin/controls/control_style.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/models/cross_over.h"
@@ -22,7 +23,6 @@ namespace curve {
 
 namespace {
 
-constexpr double decades = 3; // log10(20000) - log10(20)
 constexpr double left = 25;
 constexpr double rightMargin = 20;
 constexpr double top = 30;
@@ -96,9 +96,8 @@ const std::array<std::pair<double, const char *>, 18> frequencyLabels{{
 
 constexpr std::array<const char *, 5> gainLabels{"10", "0", "-10", "-20", "-30"};
 
-const QColor gridColor(255, 255, 255, 97); // white at 38 %
-const QColor background(0, 0, 0, 97);      // black at 38 %
-const QColor responseColor(0xF5, 0x79, 0x5E);
+const QColor gridColor(255, 255, 255, 97);  // white at 38 %
+const QColor background(0, 0, 0, 97);       // black at 38 %
 const QColor markerColor(0x60, 0x7D, 0x8B); // blue-grey
 constexpr double markerRadius = 6;
 constexpr double hitDistanceSquared = 36;
@@ -111,8 +110,8 @@ EqualizerCurve::EqualizerCurve(OnChanged onChanged, QWidget *parent)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    _watch = new NotifierWatch(this, [this] { rebuild(); });
-    _watch->watch(Equalizer::instance()).watch(CrossOver::instance());
+    auto *watch = new NotifierWatch(this, [this] { rebuild(); });
+    watch->watch(Equalizer::instance()).watch(CrossOver::instance());
     rebuild();
 }
 
@@ -173,7 +172,7 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
             segments.append(QLineF(previous, next));
             previous = next;
         }
-        QPen pen(responseColor, 2);
+        QPen pen(style::accent, 2);
         pen.setCapStyle(Qt::SquareCap);
         painter.setPen(pen);
         painter.drawLines(segments);

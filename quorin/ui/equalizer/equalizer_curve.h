@@ -14,8 +14,6 @@ class QPainter;
 
 namespace quorin {
 
-class NotifierWatch;
-
 // Value <-> pixel maps of the response graph. width and height are the
 // painted size in logical pixels; 20 Hz .. 20 kHz run from x = 25 to
 // width - 20 on a log scale, +10 .. -30 dB from y = 30 to height - 25.
@@ -85,7 +83,6 @@ private:
     static void _addDashes(QVector<QLineF> &dashes, QPointF start, QPointF end);
 
     OnChanged _onChanged;
-    NotifierWatch *_watch = nullptr;
     std::vector<Band> _bands; // sorted by frequency
     int _dragIndex = -1;
     int _hoverIndex = -1;

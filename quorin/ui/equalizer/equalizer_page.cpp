@@ -14,6 +14,7 @@
 #include "quorin/models/equalizer.h"
 #include "quorin/models/mute.h"
 #include "quorin/models/volume.h"
+#include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/modal_dialog.h"
 #include "quorin/ui/notifier_watch.h"
@@ -240,20 +241,9 @@ EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
     _frame->setWheelHandler([this](bool up) { _wheel(up); });
     _field->setHandlers({
         .arrow = [this](int direction) { _arrow(direction); },
-        .enter =
-            [this] {
-                _commit();
-                // The field is left without a second report: the box's value
-                // is refreshed from the store only on the next loop turn.
-                _leaving = true;
-                _field->clearFocus();
-                _leaving = false;
-            },
-        .focusLost =
-            [this] {
-                if (!_leaving)
-                    _commit();
-            },
+        // Enter leaves the field; leaving it is what commits.
+        .enter = [this] { _field->clearFocus(); },
+        .focusLost = [this] { _commit(); },
     });
     setValue(value);
     setBoxEnabled(enabled);
@@ -330,13 +320,6 @@ void EqualizerBox::_report(double value)
 
 // --- page ---------------------------------------------------------------
 
-const std::array<QString, 12> &EqualizerPage::channelNames()
-{
-    static const std::array<QString, 12> names{"FL",  "FR",  "RL", "RR", "CL", "CR",
-                                               "SWL", "SWR", "5L", "5R", "6L", "6R"};
-    return names;
-}
-
 std::vector<int> EqualizerPage::channels()
 {
     const auto &store = DataCenter::instance();
@@ -365,6 +348,7 @@ void EqualizerPage::applyDrag(int band, double gain, std::int64_t frequency, boo
 
 EqualizerPage::EqualizerPage(QWidget *parent)
     : QWidget(parent)
+    , _speakerIcons{speakerIcon(false), speakerIcon(true)}
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -438,8 +422,8 @@ QWidget *EqualizerPage::_buildPart(int channel)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
 
-    auto *tile = new QPushButton(channelNames()[channel], part);
-    tile->setAccessibleName(channelNames()[channel]);
+    auto *tile = new QPushButton(channelNames[channel], part);
+    tile->setAccessibleName(channelNames[channel]);
     tile->setFixedSize(70, 28);
     tile->setFocusPolicy(Qt::NoFocus);
     connect(tile, &QPushButton::clicked, this, [this, channel] { _selectChannel(channel); });
@@ -452,7 +436,7 @@ QWidget *EqualizerPage::_buildPart(int channel)
     column->addWidget(_volumes[channel]);
 
     auto *mute = new QPushButton(part);
-    mute->setAccessibleName(QStringLiteral("静音 ") + channelNames()[channel]);
+    mute->setAccessibleName(QStringLiteral("静音 ") + channelNames[channel]);
     mute->setFlat(true);
     mute->setIconSize(QSize(24, 24));
     mute->setFocusPolicy(Qt::NoFocus);
@@ -666,10 +650,7 @@ void EqualizerPage::_refreshVolumes()
 void EqualizerPage::_refreshMutes()
 {
     for (int channel = 0; channel < channelCount; ++channel) {
-        const bool muted = Mute::instance().get(channel);
-        auto *button = _mutes[channel];
-        button->setIcon(speakerIcon(muted));
-        button->setProperty("muted", muted);
+        _mutes[channel]->setIcon(_speakerIcons[Mute::instance().get(channel) ? 1 : 0]);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -17,7 +18,6 @@ namespace quorin {
 
 class CheckButton;
 class EqualizerCurve;
-class NotifierWatch;
 
 namespace detail {
 class DigitField;
@@ -80,7 +80,6 @@ private:
     EqualizerBoxKind _kind;
     double _value;
     bool _enabled = true;
-    bool _leaving = false;
     std::function<void(double)> _onChanged;
     detail::FieldFrame *_frame = nullptr;
     detail::DigitField *_field = nullptr;
@@ -96,7 +95,6 @@ public:
     explicit EqualizerPage(QWidget *parent = nullptr);
     ~EqualizerPage() override;
 
-    static const std::array<QString, 12> &channelNames();
     // The selected output, and its partner while linked.
     static std::vector<int> channels();
 
@@ -133,6 +131,7 @@ private:
     std::array<QPushButton *, 12> _tiles{};
     std::array<gain::TuningDigitBox *, 12> _volumes{};
     std::array<QPushButton *, 12> _mutes{};
+    std::array<QIcon, 2> _speakerIcons; // sounding, muted
     std::array<EqualizerBox *, 36> _gainBoxes{};
     std::array<EqualizerBox *, 36> _frequencyBoxes{};
     std::array<EqualizerBox *, 36> _qValueBoxes{};

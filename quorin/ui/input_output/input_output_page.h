@@ -13,7 +13,6 @@ namespace quorin {
 class CheckButton;
 class ClickButton;
 class ModalDialog;
-class NotifierWatch;
 class RouteFragment;
 
 namespace level {

@@ -7,6 +7,7 @@
 #include "quorin/models/device.h"
 #include "quorin/models/mix.h"
 #include "quorin/models/volume.h"
+#include "quorin/ui/channel_names.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
 
@@ -100,7 +101,7 @@ std::optional<RouteDragItem> decodeRouteItem(const QMimeData *data)
 RouteOutputCard::RouteOutputCard(int output, QWidget *parent)
     : QAbstractButton(parent)
 {
-    setText(routeChannelNames.at(output));
+    setText(channelNames.at(output));
     setAccessibleName(text());
     setFixedSize(60, 25);
     setCursor(Qt::PointingHandCursor);
@@ -196,7 +197,7 @@ RouteInputCard::RouteInputCard(int mixKind, int input, int output, QWidget *pare
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 2, 1, 2);
     layout->setSpacing(0);
-    layout->addWidget(whiteLabel(routeChannelNames.at(input), 14, this));
+    layout->addWidget(whiteLabel(channelNames.at(input), 14, this));
     const auto &store = DataCenter::instance();
     _percent = new percent::TuningDigitBox(
         static_cast<int>(Mix::instance().percentage(mixKind, input, output)),
@@ -396,7 +397,7 @@ RouteSourceCard::RouteSourceCard(RouteFragment *fragment, int input, QWidget *pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 4, 2, 4);
     layout->setSpacing(2);
-    layout->addWidget(whiteLabel(routeChannelNames.at(input), 14, this));
+    layout->addWidget(whiteLabel(channelNames.at(input), 14, this));
     _phase = new RoutePhaseSwitch(this);
     // The switch is part of the card: a drag may start on it too.
     _phase->installEventFilter(this);
@@ -561,8 +562,8 @@ RouteFragment::RouteFragment(int mixKind, QWidget *parent)
     column->addLayout(sources);
 
     _dragRunner = [](QDrag &drag) { return drag.exec(Qt::CopyAction); };
-    _watch = new NotifierWatch(this, [this] { rebuild(); });
-    _watch->watch(Mix::instance())
+    auto *watch = new NotifierWatch(this, [this] { rebuild(); });
+    watch->watch(Mix::instance())
         .watch(Device::instance(), [] { return std::to_string(DataCenter::instance().mixEnabled); })
         .watch(Volume::instance());
     rebuild();

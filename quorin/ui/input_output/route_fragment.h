@@ -17,7 +17,6 @@ class QVBoxLayout;
 
 namespace quorin {
 
-class NotifierWatch;
 class RouteFragment;
 
 namespace percent {
@@ -37,9 +36,6 @@ QByteArray encodeRouteItem(const RouteDragItem &item);
 // mix kind.
 std::optional<RouteDragItem> decodeRouteItem(const QByteArray &payload);
 std::optional<RouteDragItem> decodeRouteItem(const QMimeData *data);
-
-inline constexpr std::array<const char *, 12> routeChannelNames{
-    "FL", "FR", "RL", "RR", "CL", "CR", "SWL", "SWR", "5L", "5R", "6L", "6R"};
 
 // The card of an output at the top of its column, highlighted when it is the selected one.
 class RouteOutputCard : public QAbstractButton {
@@ -63,7 +59,6 @@ class RoutePhaseSwitch : public QAbstractButton {
 public:
     explicit RoutePhaseSwitch(QWidget *parent);
     void setInverted(bool inverted);
-    bool inverted() const { return _inverted; }
     // Red when inverted, white when normal, grey when disabled.
     QColor textColor() const;
     QSize sizeHint() const override { return {48, 20}; }
@@ -220,7 +215,6 @@ private:
     std::vector<RouteDropArea *> _dropAreas;
     std::vector<RouteSourceCard *> _sourceCards;
     DragRunner _dragRunner;
-    NotifierWatch *_watch = nullptr;
 };
 
 class HighLevelRouteFragment : public RouteFragment {

@@ -8,6 +8,7 @@
 #include "quorin/models/equalizer.h"
 #include "quorin/models/mute.h"
 #include "quorin/models/volume.h"
+#include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
 #include "quorin/ui/modal_dialog.h"
@@ -274,7 +275,7 @@ private slots:
             QCOMPARE(amplifierMode().bands[partner][band], before.bands[partner][band]);
         // The tiles of the target channels are highlighted.
         for (int channel = 0; channel < channelCount; ++channel) {
-            auto *tileWidget = findText(_page, EqualizerPage::channelNames()[channel]);
+            auto *tileWidget = findText(_page, channelNames[channel]);
             const QColor color = tileWidget->grab().toImage().pixelColor(35, 3);
             QCOMPARE(color.red() > 200 && color.blue() < 150, targets.contains(channel));
         }
