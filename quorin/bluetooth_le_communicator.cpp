@@ -78,15 +78,11 @@ bool BluetoothLECommunicator::sendData(const Bytes &bytes)
 
 void BluetoothLECommunicator::_send()
 {
-    if (_busy || _pending.empty())
+    if (busy() || _pending.empty())
         return;
-    _busy = true;
     Bytes frame = std::move(_pending.front());
     _pending.pop_front();
-    write20Bytes(std::move(frame), 0, [this] {
-        _busy = false;
-        _send();
-    });
+    write20Bytes(std::move(frame), 0, [this] { _send(); });
 }
 
 void BluetoothLECommunicator::write20Bytes(Bytes frame, std::size_t offset,
@@ -100,14 +96,12 @@ void BluetoothLECommunicator::write20Bytes(Bytes frame, std::size_t offset,
     const ByteView piece = ByteView(frame).subspan(offset, size);
     engine::log("write20Bytes: " + pieceForLog(frame, offset, piece));
     BluetoothLE::instance().writeValue(_deviceId, Bytes(piece.begin(), piece.end()));
-    _pieceTimer = _loop.startTimer(pieceInterval, [this, frame = std::move(frame),
-                                                   next = offset + size, done = std::move(done),
-                                                   generation = _linkGeneration]() mutable {
-        _pieceTimer.reset();
-        if (generation != _linkGeneration)
-            return; // the link went down while this frame was being written
-        write20Bytes(std::move(frame), next, std::move(done));
-    });
+    _pieceTimer =
+        _loop.startTimer(pieceInterval, [this, frame = std::move(frame), next = offset + size,
+                                         done = std::move(done)]() mutable {
+            _pieceTimer.reset();
+            write20Bytes(std::move(frame), next, std::move(done));
+        });
 }
 
 void BluetoothLECommunicator::connect(const std::string &deviceId)
@@ -153,12 +147,10 @@ void BluetoothLECommunicator::_handleConnectionChange(const std::string &deviceI
     engine::log("断开连接：" + deviceId);
     _deviceId.clear();
     // Nothing queued for the lost link may reach the next device.
-    ++_linkGeneration;
     if (_pieceTimer)
         _loop.cancelTimer(*_pieceTimer);
     _pieceTimer.reset();
     _pending.clear();
-    _busy = false;
     // Bytes of a frame the lost link never finished would swallow the first
     // frames of the next link.
     MessageCenter::clearBuffer();

@@ -45,7 +45,8 @@ public:
     void write20Bytes(Bytes frame, std::size_t offset, std::function<void()> done);
 
     const std::string &deviceId() const { return _deviceId; }
-    bool busy() const { return _busy; }
+    // Whether a frame is being written (its next piece waits for a timer).
+    bool busy() const { return _pieceTimer.has_value(); }
     std::size_t pendingFrames() const { return _pending.size(); }
 
 private:
@@ -60,12 +61,10 @@ private:
     engine::EventLoop &_loop;
     std::string _deviceId;
     std::optional<bluetoothle::EventStream<bluetoothle::ScanResult>::Subscription> _scan;
-    bool _busy = false;
     std::deque<Bytes> _pending;
+    // Set while a piece waits for its interval; cancelled when the link goes
+    // down, which ends the frame being written.
     std::optional<engine::TimerId> _pieceTimer;
-    // Bumped when the link goes down: a write still under way for the lost
-    // link stops instead of reaching the next device.
-    std::uint64_t _linkGeneration = 0;
 };
 
 } // namespace quorin

@@ -86,19 +86,14 @@ EqualizerResponse::EqualizerResponse()
     , _tree(static_cast<std::size_t>(2 * _leaves) * gridSize, 1.0)
 {
     const ComplexArray zm1 = filters::complexArrayExp2(W, Complex(0, -1));
-    for (auto &power : _powers)
-        power.assign(gridSize, Complex(1, 0));
-    for (std::size_t k = 1; k < _powers.size(); ++k) {
-        for (int i = 0; i < gridSize; ++i)
-            _powers[k][i] = _powers[k - 1][i] * zm1[i];
-    }
-    for (std::size_t k = 0; k < _powerReal.size(); ++k) {
-        _powerReal[k].resize(gridSize);
-        _powerImag[k].resize(gridSize);
-        for (int i = 0; i < gridSize; ++i) {
-            _powerReal[k][i] = _powers[k][i].real();
-            _powerImag[k][i] = _powers[k][i].imag();
-        }
+    for (auto *part : {&_zm1Real, &_zm1Imag, &_zm2Real, &_zm2Imag})
+        part->resize(gridSize);
+    for (int i = 0; i < gridSize; ++i) {
+        const Complex zm2 = zm1[i] * zm1[i];
+        _zm1Real[i] = zm1[i].real();
+        _zm1Imag[i] = zm1[i].imag();
+        _zm2Real[i] = zm2.real();
+        _zm2Imag[i] = zm2.imag();
     }
     for (int i = 0; i < gridSize; ++i)
         freqGainPairs[i] = {FREQS[i].real(), 0.0};
@@ -108,8 +103,7 @@ void EqualizerResponse::changePeekFilter(int index, std::int64_t frequency, doub
 {
     if (index < 0 || index >= bandFilters)
         return;
-    // The offsets keep Q = 0 from dividing by zero.
-    _setFilter(index, filters::peekFilter(static_cast<double>(frequency), q + 1e-6, gain + 1e-6));
+    _setPeak(index, static_cast<double>(frequency), q, gain);
     _updateLeaf(index);
     _writeCurve();
 }
@@ -117,11 +111,8 @@ void EqualizerResponse::changePeekFilter(int index, std::int64_t frequency, doub
 void EqualizerResponse::changePassFilter(std::string_view kind, int order, std::int64_t frequency)
 {
     const bool high = kind == "high";
-    const int index = high ? highPassIndex : lowPassIndex;
-    const auto design = high ? filters::highpassZpk(order, static_cast<double>(frequency))
-                             : filters::lowpassZpk(order, static_cast<double>(frequency));
-    _setFilter(index, design);
-    _updateLeaf(index);
+    _setPass(high, order, static_cast<double>(frequency));
+    _updateLeaf(high ? highPassIndex : lowPassIndex);
     _writeCurve();
 }
 
@@ -132,17 +123,13 @@ void EqualizerResponse::initFilters()
     const int channel = DataCenter::instance().currentEqualizerChannel;
     const auto &equalizer = Equalizer::instance();
     for (int band = 0; band < bandFilters; ++band) {
-        _setFilter(band,
-                   filters::peekFilter(static_cast<double>(equalizer.frequency(channel, band)),
-                                       equalizer.qValue(channel, band) + 1e-6,
-                                       equalizer.gain(channel, band) + 1e-6));
+        _setPeak(band, static_cast<double>(equalizer.frequency(channel, band)),
+                 equalizer.qValue(channel, band), equalizer.gain(channel, band));
     }
-    _setFilter(highPassIndex,
-               filters::highpassZpk(CrossOver::getHighOrder(channel),
-                                    static_cast<double>(CrossOver::getHighFrequency(channel))));
-    _setFilter(lowPassIndex,
-               filters::lowpassZpk(CrossOver::getLowOrder(channel),
-                                   static_cast<double>(CrossOver::getLowFrequency(channel))));
+    _setPass(true, CrossOver::getHighOrder(channel),
+             static_cast<double>(CrossOver::getHighFrequency(channel)));
+    _setPass(false, CrossOver::getLowOrder(channel),
+             static_cast<double>(CrossOver::getLowFrequency(channel)));
     updateResponse();
 }
 
@@ -178,63 +165,29 @@ void EqualizerResponse::_writeLeaf(int index)
     multiplySquaredMagnitudes(leaf, reinterpret_cast<const double *>(filters[index].data()));
 }
 
-void EqualizerResponse::_setFilter(int index, const filters::TransferFunction &design)
+void EqualizerResponse::_setPeak(int index, double frequency, double q, double gain)
 {
-    // freqz with the powers of e^(-jw) computed once: the same sums and the
-    // same division, without an exponential per point.
-    const std::size_t nb = design.b.size();
-    const std::size_t na = design.a.size();
-    const auto real = [](const ComplexArray &coefficients) {
-        return std::all_of(coefficients.begin(), coefficients.end(),
-                           [](Complex c) { return c.imag() == 0; });
-    };
-    ComplexArray &out = filters[index];
-    if (nb == 3 && na == 3 && real(design.b) && real(design.a)) {
-        _setBiquad(out, design);
-        return;
-    }
-    if (nb > _powers.size() || na > _powers.size() || nb == 0 || na == 0 || !real(design.b) ||
-        !real(design.a)) {
-        out = filters::freqz(design.b, design.a, W);
-        return;
-    }
-    // The general case: freqz with the powers of e^-jw computed once. The
-    // sums run highest power first, as polyval's do, and the division is the
-    // array division's, so the result equals freqz's.
-    for (int i = 0; i < gridSize; ++i) {
-        double numeratorReal = 0;
-        double numeratorImag = 0;
-        for (std::size_t k = nb; k-- > 0;) {
-            numeratorReal += design.b[k].real() * _powers[k][i].real();
-            numeratorImag += design.b[k].real() * _powers[k][i].imag();
-        }
-        double denominatorReal = 0;
-        double denominatorImag = 0;
-        for (std::size_t k = na; k-- > 0;) {
-            denominatorReal += design.a[k].real() * _powers[k][i].real();
-            denominatorImag += design.a[k].real() * _powers[k][i].imag();
-        }
-        const double norm = denominatorReal * denominatorReal + denominatorImag * denominatorImag;
-        out[i] =
-            Complex((numeratorReal * denominatorReal + numeratorImag * denominatorImag) / norm,
-                    (numeratorImag * denominatorReal - numeratorReal * denominatorImag) / norm);
-    }
+    // The offsets keep Q = 0 from dividing by zero.
+    const auto design = filters::peekFilter(frequency, q + 1e-6, gain + 1e-6);
+    // A peaking section's coefficients are three real numbers each.
+    evaluateBiquad({design.b[0].real(), design.b[1].real(), design.b[2].real()},
+                   {design.a[0].real(), design.a[1].real(), design.a[2].real()}, _zm1Real.data(),
+                   _zm1Imag.data(), _zm2Real.data(), _zm2Imag.data(),
+                   reinterpret_cast<double *>(filters[index].data()));
 }
 
-void EqualizerResponse::_setBiquad(ComplexArray &out, const filters::TransferFunction &design)
+void EqualizerResponse::_setPass(bool high, int order, double frequency)
 {
-    evaluateBiquad({design.b[0].real(), design.b[1].real(), design.b[2].real()},
-                   {design.a[0].real(), design.a[1].real(), design.a[2].real()},
-                   _powerReal[1].data(), _powerImag[1].data(), _powerReal[2].data(),
-                   _powerImag[2].data(), reinterpret_cast<double *>(out.data()));
+    _setFilter(high ? highPassIndex : lowPassIndex, high ? filters::highpassZpk(order, frequency)
+                                                         : filters::lowpassZpk(order, frequency));
 }
 
 void EqualizerResponse::_setFilter(int index, const filters::Zpk &design)
 {
     // filters::zpkResponse, one factor at a time over the whole grid: the
     // same operations in the same order at every point, on whole vectors.
-    const double *zr = _powerReal[1].data();
-    const double *zi = _powerImag[1].data();
+    const double *zr = _zm1Real.data();
+    const double *zi = _zm1Imag.data();
     const auto accumulate = [zr, zi](const filters::ComplexArray &roots, double start,
                                      std::vector<double> &real, std::vector<double> &imag) {
         real.assign(gridSize, start);

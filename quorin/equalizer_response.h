@@ -55,21 +55,23 @@ public:
     std::vector<ControlPoint> controlPoints;
 
 private:
-    void _setFilter(int index, const filters::TransferFunction &design);
+    // Band `index`'s peaking filter, and the high- or low-pass crossover
+    // filter (Butterworth of the given order).
+    void _setPeak(int index, double frequency, double q, double gain);
+    void _setPass(bool high, int order, double frequency);
     void _setFilter(int index, const filters::Zpk &design);
-    void _setBiquad(filters::ComplexArray &out, const filters::TransferFunction &design);
     void _updateLeaf(int index);
     void _writeLeaf(int index);
     void _rebuildTree();
     void _writeCurve();
 
-    // e^(-jw)^k for k = 0..4 at every grid point, built by repeated
-    // multiplication as the polynomial evaluation does.
-    std::array<filters::ComplexArray, 5> _powers;
-    // The real and imaginary parts of powers 1 and 2 in separate arrays, so
-    // that the biquad loop runs on whole vectors of doubles.
-    std::array<std::vector<double>, 3> _powerReal;
-    std::array<std::vector<double>, 3> _powerImag;
+    // e^(-jw) and its square at every grid point, real and imaginary parts
+    // in separate arrays so that the grid loops run on whole vectors of
+    // doubles.
+    std::vector<double> _zm1Real;
+    std::vector<double> _zm1Imag;
+    std::vector<double> _zm2Real;
+    std::vector<double> _zm2Imag;
     // A product tree of squared magnitudes: node n holds the product of its
     // two children, leaves 64..101 are the filters (the rest stay 1), so one
     // changed filter costs six array products instead of thirty-seven.

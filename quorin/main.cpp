@@ -11,22 +11,15 @@
 #include "quorin/models/device.h"
 #include "quorin/models/effect.h"
 #include "quorin/ui/about_page.h"
+#include "quorin/ui/delay_bass/bass_management_page.h"
+#include "quorin/ui/delay_bass/delay_phase_page.h"
 #include "quorin/ui/device_dialog.h"
+#include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/input_output/input_output_page.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/progress_dialogs.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
-
-#ifdef NORVANE_HAS_QUORIN_INPUT_OUTPUT_PAGE
-#include "quorin/ui/input_output/input_output_page.h"
-#endif
-#ifdef NORVANE_HAS_QUORIN_DELAY_BASS_PAGES
-#include "quorin/ui/delay_bass/bass_management_page.h"
-#include "quorin/ui/delay_bass/delay_phase_page.h"
-#endif
-#ifdef NORVANE_HAS_QUORIN_EQUALIZER_PAGE
-#include "quorin/ui/equalizer/equalizer_page.h"
-#endif
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -81,24 +74,16 @@ QPixmap statusPixmap(LinkIcon icon)
 QWidget *makePage(int index, QWidget *parent)
 {
     switch (index) {
-#ifdef NORVANE_HAS_QUORIN_INPUT_OUTPUT_PAGE
     case 0:
         return new InputOutputPage(parent);
-#endif
-#ifdef NORVANE_HAS_QUORIN_DELAY_BASS_PAGES
     case 1:
         return new BassManagementPage(parent);
-    case 3:
-        return new DelayPhasePage(parent);
-#endif
-#ifdef NORVANE_HAS_QUORIN_EQUALIZER_PAGE
     case 2:
         return new EqualizerPage(parent);
-#endif
-    case 4:
-        return new AboutPage(parent);
+    case 3:
+        return new DelayPhasePage(parent);
     default:
-        return new QWidget(parent);
+        return new AboutPage(parent);
     }
 }
 

@@ -134,11 +134,10 @@ std::string Message::describe() const
     // A parameter image is 11745 bytes; its head is enough for a log line.
     constexpr std::size_t shownBytes = 64;
     const Bytes frame = data();
-    std::string text = carriesSecret() ? maskedHex(frame) : frameForLog(frame);
-    if (frame.size() > shownBytes) {
-        text.resize(shownBytes * 2);
+    const ByteView head = ByteView(frame).first(std::min(frame.size(), shownBytes));
+    std::string text = carriesSecret() ? maskedHex(head) : frameForLog(head);
+    if (frame.size() > shownBytes)
         text += "... (" + std::to_string(frame.size()) + " bytes)";
-    }
     return std::string(name()) + "(" + text + ")";
 }
 
