@@ -26,7 +26,6 @@ public:
         return id;
     }
     void cancel(Subscription id) { _listeners->erase(id); }
-    std::size_t listenerCount() const { return _listeners->size(); }
 
     void add(engine::EventLoop &loop, T event)
     {

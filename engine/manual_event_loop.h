@@ -28,7 +28,6 @@ public:
     bool runUntil(const std::function<bool()> &done, Milliseconds limit,
                   Milliseconds step = Milliseconds(1));
 
-    std::size_t pendingTasks() const { return _tasks.size(); }
     std::size_t pendingTimers() const { return _timers.size(); }
 
 private:

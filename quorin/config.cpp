@@ -256,13 +256,24 @@ bool Config::isMatch(const std::filesystem::path &path)
     std::vector<std::uint8_t> bytes;
     if (!readPresetFile(path, bytes) || !checkHeader(bytes) || bytes.size() < headerLength)
         return false;
-    const auto valids = std::span<const std::uint8_t>(bytes).subspan(magicLength + 1, pairCount);
-    engine::log("valids: " + describeBytes(valids));
-    bool match = true;
-    for (int pair = 0; pair < pairCount; ++pair)
-        match = match && valids[pair] == store.eqValidNumbers[pair];
+    engine::log("valids: " + describeBytes(std::span<const std::uint8_t>(bytes).subspan(
+                                 magicLength + 1, pairCount)));
+    const bool match = allowancesMatch(bytes);
     engine::log(std::string("isMatch: ") + (match ? "true" : "false"));
     return match;
+}
+
+bool Config::allowancesMatch(std::span<const std::uint8_t> bytes)
+{
+    if (!checkHeader(bytes) || bytes.size() < headerLength)
+        return false;
+    const auto valids = bytes.subspan(magicLength + 1, pairCount);
+    const auto &store = DataCenter::instance();
+    for (int pair = 0; pair < pairCount; ++pair) {
+        if (valids[pair] != store.eqValidNumbers[pair])
+            return false;
+    }
+    return true;
 }
 
 } // namespace quorin

@@ -38,6 +38,9 @@ public:
     // Whether the file may be imported into the connected amplifier (its
     // band allowances must match); always true while offline.
     static bool isMatch(const std::filesystem::path &path);
+    // Whether the band allowances in the header of preset file contents are
+    // the store's (false for contents without a valid header).
+    static bool allowancesMatch(std::span<const std::uint8_t> bytes);
 
     // Reads the first presetFileSize bytes of a regular file (anything
     // beyond is not part of a preset).

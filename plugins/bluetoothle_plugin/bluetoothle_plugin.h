@@ -21,8 +21,6 @@ public:
     BluetoothlePlugin(const BluetoothlePlugin &) = delete;
     BluetoothlePlugin &operator=(const BluetoothlePlugin &) = delete;
 
-    Backend &backend() { return *_backend; }
-
 private:
     void _handleMethodCall(const engine::codec::MethodCall &call,
                            std::shared_ptr<engine::MethodResponder> responder);

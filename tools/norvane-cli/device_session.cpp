@@ -231,13 +231,11 @@ void DeviceSession::_onLoaded()
     if (_goal != Goal::push)
         return;
     auto &store = quorin::DataCenter::instance();
-    for (int pair = 0; pair < quorin::pairCount; ++pair) {
-        if (_presetBytes[6 + pair] != store.eqValidNumbers[pair]) {
-            _fail(exitUsage, _file.string() +
-                                 ": 不是同一机型 — the file was made for an amplifier with other "
-                                 "equalizer band allowances");
-            return;
-        }
+    if (!quorin::Config::allowancesMatch(_presetBytes)) {
+        _fail(exitUsage, _file.string() +
+                             ": 不是同一机型 — the file was made for an amplifier with other "
+                             "equalizer band allowances");
+        return;
     }
     const auto loaded = quorin::Config::decode(_presetBytes, store);
     if (!loaded) {

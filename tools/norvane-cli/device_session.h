@@ -4,6 +4,7 @@
 #include "engine/event_loop.h"
 #include "quorin/bluetooth_le_communicator.h"
 #include "quorin/message_center.h"
+#include "tools/norvane-cli/exit_codes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,11 +14,6 @@
 #include <string>
 
 namespace norvane_cli {
-
-// Exit codes of the command-line tool.
-inline constexpr int exitSuccess = 0;
-inline constexpr int exitUsage = 2;  // usage error, unreadable or invalid file
-inline constexpr int exitDevice = 3; // no adapter, not found, wrong password, time-out, link lost
 
 struct SessionOptions {
     std::optional<std::string> deviceId; // default: the first device found

@@ -5,6 +5,7 @@
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/message2/import_message.h"
+#include "tools/norvane-cli/exit_codes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,10 +17,6 @@
 
 namespace norvane_cli {
 namespace {
-
-constexpr int exitSuccess = 0;
-constexpr int exitDiffers = 1;
-constexpr int exitUsage = 2;
 
 // A JSON value whose object keys keep the order they were added in.
 struct Json {

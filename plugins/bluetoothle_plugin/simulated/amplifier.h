@@ -44,8 +44,6 @@ public:
     std::optional<std::uint32_t> password() const { return _password; }
     // The 11740-byte parameter image of the current state.
     Bytes parameterImage() const;
-    // Frames sent since construction.
-    std::uint64_t framesSent() const { return _framesSent; }
 
 private:
     void _takeFrames();

@@ -1,5 +1,7 @@
 #include "plugins/bluetoothle_plugin/simulated/amplifier_options.h"
 
+#include "plugins/bluetoothle_plugin/simulated/wire_format.h"
+
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -10,9 +12,9 @@
 namespace simulated {
 namespace {
 
-// The largest parameter image frame is 11745 bytes; dropping the link after
-// all of them would drop nothing.
-constexpr std::uint64_t imageFrameSize = 11745;
+// The parameter image frame is the image and five bytes of framing;
+// dropping the link after all of it would drop nothing.
+constexpr std::uint64_t imageFrameSize = parameterImageSize + 5;
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -194,7 +196,8 @@ const std::map<std::string, Setter, std::less<>> &setters()
          [](AmplifierOptions &options, std::string_view value) -> std::optional<std::string> {
              const auto bytes = number(value, 0, imageFrameSize - 1);
              if (!bytes)
-                 return bad("drop-link-after", value, "a byte count 0..11744");
+                 return bad("drop-link-after", value,
+                            "a byte count 0.." + std::to_string(imageFrameSize - 1));
              options.dropLinkAfter = static_cast<std::size_t>(*bytes);
              return std::nullopt;
          }},

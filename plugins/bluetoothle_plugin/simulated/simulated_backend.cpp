@@ -61,11 +61,7 @@ std::optional<std::string> SimulatedBackend::startScan()
     if (_scanning)
         return std::nullopt;
     _scanning = true;
-    _reportScanResult();
-    _scanTimer = _loop.startTimer(scanInterval, [this, alive = std::weak_ptr<bool>(_alive)] {
-        if (!alive.expired())
-            _scanTick();
-    });
+    _scanTick();
     return std::nullopt;
 }
 

@@ -8,7 +8,6 @@ namespace {
 constexpr std::array<std::uint8_t, 5> presetMagic{'T', 'U', 'N', 'E', 'R'};
 constexpr int presetVersion = 5;
 constexpr std::size_t presetHeaderSize = 12;
-constexpr std::size_t presetModeBlockSize = 2357;
 constexpr std::uint64_t validBandBits = (std::uint64_t{1} << bandCount) - 1;
 
 void putByte(Bytes &out, int value)

@@ -51,7 +51,6 @@ public:
     std::uint64_t bandMask(); // 40 bits
     void skip(std::size_t count);
     bool failed() const { return _failed; }
-    std::size_t position() const { return _position; }
 
 private:
     ByteView _bytes;
