@@ -152,28 +152,6 @@ const std::string *textOf(const engine::Value &map, const char *key)
     return entry == nullptr ? nullptr : entry->get<std::string>();
 }
 
-// "value" of a characteristic event: a list of integers 0..255 (a byte
-// array is accepted too).
-std::optional<std::vector<std::uint8_t>> bytesOf(const engine::Value *value)
-{
-    if (value == nullptr)
-        return std::nullopt;
-    if (const auto *bytes = value->get<engine::Bytes>())
-        return *bytes;
-    const auto *list = value->get<engine::List>();
-    if (list == nullptr)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(list->size());
-    for (const auto &entry : *list) {
-        const auto *number = entry.get<std::int64_t>();
-        if (number == nullptr || *number < 0 || *number > 255)
-            return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(*number));
-    }
-    return bytes;
-}
-
 } // namespace
 
 void BluetoothLE::handleMessage(const engine::Value &message)
@@ -229,7 +207,9 @@ void BluetoothLE::_dispatch(const engine::Value &message)
         }
     } else if (const auto *value = message.find("characteristicValue")) {
         const std::string *characteristic = textOf(*value, "characteristic");
-        const auto bytes = bytesOf(value->find("value"));
+        // A list of integers 0..255 (a byte array is accepted too).
+        const auto *bytesEntry = value->find("value");
+        const auto bytes = bytesEntry == nullptr ? std::nullopt : bytesEntry->asBytes();
         if (deviceId == nullptr || characteristic == nullptr || !bytes)
             throw std::invalid_argument("malformed characteristicValue");
         if (_valueHandler)

@@ -15,6 +15,24 @@ const Value *Value::find(const std::string &key) const
     return found == map->end() ? nullptr : &found->second;
 }
 
+std::optional<Bytes> Value::asBytes() const
+{
+    if (const auto *bytes = get<Bytes>())
+        return *bytes;
+    const auto *list = get<List>();
+    if (list == nullptr)
+        return std::nullopt;
+    Bytes bytes;
+    bytes.reserve(list->size());
+    for (const auto &entry : *list) {
+        const auto *number = entry.get<std::int64_t>();
+        if (number == nullptr || *number < 0 || *number > 255)
+            return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(*number));
+    }
+    return bytes;
+}
+
 namespace {
 
 void describe(std::ostringstream &out, const Value &value)

@@ -66,6 +66,9 @@ public:
     }
     // For a map: the entry under `key`, or nullptr.
     const Value *find(const std::string &key) const;
+    // A byte array, or a list of integers 0..255 read as one; nothing for
+    // any other value.
+    std::optional<Bytes> asBytes() const;
 
     const Variant &variant() const { return _value; }
     bool operator==(const Value &other) const = default;

@@ -21,21 +21,7 @@ std::optional<std::string> textArgument(const Value &arguments, const char *key)
 std::optional<Bytes> bytesArgument(const Value &arguments, const char *key)
 {
     const auto *entry = arguments.find(key);
-    if (entry == nullptr)
-        return std::nullopt;
-    if (const auto *bytes = entry->get<engine::Bytes>())
-        return *bytes;
-    const auto *list = entry->get<engine::List>();
-    if (list == nullptr)
-        return std::nullopt;
-    Bytes bytes;
-    for (const auto &item : *list) {
-        const auto *number = item.get<std::int64_t>();
-        if (number == nullptr || *number < 0 || *number > 255)
-            return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(*number));
-    }
-    return bytes;
+    return entry == nullptr ? std::nullopt : entry->asBytes();
 }
 
 } // namespace
