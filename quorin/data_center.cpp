@@ -92,6 +92,11 @@ bool DataCenter::saveModeTo(int index)
     return true;
 }
 
+bool DataCenter::hasUnsavedChanges() const
+{
+    return isMode(effect) && !(activeMode == modes[effect]);
+}
+
 void DataCenter::reset()
 {
     modes.fill(ModeModel());

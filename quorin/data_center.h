@@ -148,6 +148,10 @@ struct DataCenter {
     bool selectMode(int index);
     // modes[index] = a copy of activeMode. Leaves modeMask alone.
     bool saveModeTo(int index);
+    // Whether the working mode differs from the stored copy of the selected
+    // mode: changes not yet written to a mode, which the amplifier loses at
+    // power-off and a mode switch replaces.
+    bool hasUnsavedChanges() const;
     // Factory defaults for the modes and globals; keeps the device facts,
     // band allowances, mode mask and connection flags. Selects mode 0.
     void reset();

@@ -133,6 +133,41 @@ void EqualizerResponse::initFilters()
     updateResponse();
 }
 
+void EqualizerResponse::followStore()
+{
+    const int channel = DataCenter::instance().currentEqualizerChannel;
+    const auto &equalizer = Equalizer::instance();
+    int changed = 0;
+    int lastChanged = 0;
+    const auto note = [&](int index, const std::array<double, 3> &values) {
+        if (_computedFrom[index] == values)
+            return false;
+        ++changed;
+        lastChanged = index;
+        return true;
+    };
+    for (int band = 0; band < bandFilters; ++band) {
+        const double frequency = static_cast<double>(equalizer.frequency(channel, band));
+        const double q = equalizer.qValue(channel, band);
+        const double gain = equalizer.gain(channel, band);
+        if (note(band, {frequency, q, gain}))
+            _setPeak(band, frequency, q, gain);
+    }
+    for (const bool high : {true, false}) {
+        const int order = high ? CrossOver::getHighOrder(channel) : CrossOver::getLowOrder(channel);
+        const double frequency = static_cast<double>(high ? CrossOver::getHighFrequency(channel)
+                                                          : CrossOver::getLowFrequency(channel));
+        if (note(high ? highPassIndex : lowPassIndex, {static_cast<double>(order), frequency, 0}))
+            _setPass(high, order, frequency);
+    }
+    if (changed == 1) {
+        _updateLeaf(lastChanged);
+        _writeCurve();
+    } else if (changed > 1) {
+        updateResponse();
+    }
+}
+
 void EqualizerResponse::updateResponse()
 {
     // The product of all squared magnitudes straight into the root; the tree
@@ -168,6 +203,7 @@ void EqualizerResponse::_writeLeaf(int index)
 void EqualizerResponse::_setPeak(int index, double frequency, double q, double gain)
 {
     // The offsets keep Q = 0 from dividing by zero.
+    _computedFrom[index] = {frequency, q, gain};
     const auto design = filters::peekFilter(frequency, q + 1e-6, gain + 1e-6);
     // A peaking section's coefficients are three real numbers each.
     evaluateBiquad({design.b[0].real(), design.b[1].real(), design.b[2].real()},
@@ -178,6 +214,7 @@ void EqualizerResponse::_setPeak(int index, double frequency, double q, double g
 
 void EqualizerResponse::_setPass(bool high, int order, double frequency)
 {
+    _computedFrom[high ? highPassIndex : lowPassIndex] = {static_cast<double>(order), frequency, 0};
     _setFilter(high ? highPassIndex : lowPassIndex, high ? filters::highpassZpk(order, frequency)
                                                          : filters::lowpassZpk(order, frequency));
 }

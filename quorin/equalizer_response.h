@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,6 +38,11 @@ public:
     void changePassFilter(std::string_view kind, int order, std::int64_t frequency);
     // All 38 filters from the store for DataCenter::currentEqualizerChannel.
     void initFilters();
+    // Brings the filters in line with the store for the current output,
+    // recomputing only those whose values changed since they were last
+    // set, and the curve when any did: however a value reached the store
+    // (a load, a mode switch, an import, another view), the curve shows it.
+    void followStore();
     // The curve from the filters.
     void updateResponse();
 
@@ -84,6 +90,9 @@ private:
     }
     std::vector<double> _tree;
     bool _treeValid = false;
+    // What each filter was last computed from: frequency, Q and gain of a
+    // band; order and frequency of a crossover filter.
+    std::array<std::optional<std::array<double, 3>>, filterCount> _computedFrom{};
     // Scratch space of the zero-pole evaluation.
     std::vector<double> _numeratorReal;
     std::vector<double> _numeratorImag;

@@ -5,11 +5,18 @@
 #include "engine/log.h"
 #include "quorin/bluetooth_le_communicator.h"
 #include "quorin/config.h"
+#include "quorin/controls/click_button.h"
 #include "quorin/data_center.h"
 #include "quorin/message/save_message.h"
+#include "quorin/models/bass.h"
 #include "quorin/models/bluetooth.h"
+#include "quorin/models/cross_over.h"
+#include "quorin/models/delay.h"
 #include "quorin/models/device.h"
 #include "quorin/models/effect.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/models/phase.h"
+#include "quorin/models/volume.h"
 #include "quorin/ui/about_page.h"
 #include "quorin/ui/delay_bass/bass_management_page.h"
 #include "quorin/ui/delay_bass/delay_phase_page.h"
@@ -21,8 +28,12 @@
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,7 +41,10 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quorin {
 namespace {
@@ -85,6 +99,37 @@ QWidget *makePage(int index, QWidget *parent)
     default:
         return new AboutPage(parent);
     }
+}
+
+// Stores the working parameters in mode `mode` (0..5), in the store and in
+// the amplifier.
+void writeWorkingModeTo(int mode)
+{
+    Effect::saveTo(mode);
+    SaveMessage(mode).send();
+}
+
+// Runs `then` once every frame queued so far has left for the amplifier (at
+// once without a link; after five seconds at the latest), so that a
+// disconnection or the end of the program does not cut them off.
+void afterFramesSent(QObject *context, std::function<void()> then)
+{
+    constexpr qint64 longestWait = 5000; // ms
+    auto *poll = new QTimer(context);
+    poll->setInterval(10);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    const auto check = [poll, waited, then = std::move(then)] {
+        const auto &transport = BluetoothLECommunicator::instance();
+        const bool sent = !transport.busy() && transport.pendingFrames() == 0;
+        if (!sent && waited->elapsed() < longestWait)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        then();
+    };
+    QObject::connect(poll, &QTimer::timeout, context, check);
+    poll->start();
 }
 
 } // namespace
@@ -147,15 +192,18 @@ MyHomePage::MyHomePage(QWidget *parent)
         "QComboBox { color: white; background: #2b2e33; border: 1px solid #55585f;"
         " border-radius: 4px; padding: 0 8px; font-size: 13px; }"
         " QComboBox QAbstractItemView { color: white; background: #2b2e33;"
-        " selection-background-color: #f5795e; }");
+        " selection-background-color: #f5795e; }"
+        " QComboBox QAbstractItemView::item:disabled { color: #6e7178; }");
     auto *model = new QStandardItemModel(_modes);
     for (int mode = 0; mode < modeCount; ++mode)
         model->appendRow(new QStandardItem(QString("模式%1").arg(mode + 1)));
     _modes->setModel(model);
-    connect(_modes, &QComboBox::activated, this, [](int index) { Effect::set(index); });
+    connect(_modes, &QComboBox::activated, this, &MyHomePage::_pickMode);
     tools->addWidget(_modes);
-    tools->addWidget(makeClickButton(
+    _saveDsp = static_cast<ClickButton *>(makeClickButton(
         "写入DSP", [this] { saveDsp(); }, toolbar));
+    _saveDsp->setObjectName("saveDspButton");
+    tools->addWidget(_saveDsp);
     layout->addWidget(toolbar);
 
     _tabController = new QStackedWidget(this);
@@ -172,6 +220,19 @@ MyHomePage::MyHomePage(QWidget *parent)
                         [] { return std::to_string(DataCenter::instance().bassEnabled); });
     auto *modeWatch = new NotifierWatch(this, [this] { _rebuildModes(); });
     modeWatch->watch(Effect::instance());
+    // "写入DSP" is marked while the working mode holds changes not yet
+    // written; every notifier of a per-mode value may change that.
+    auto *unsavedWatch = new NotifierWatch(this, [this] {
+        const bool unsaved = DataCenter::instance().hasUnsavedChanges();
+        _saveDsp->setMarked(unsaved);
+        _saveDsp->setToolTip(unsaved ? QString("有尚未写入DSP的修改") : QString());
+    });
+    const auto unsaved = [] { return std::to_string(DataCenter::instance().hasUnsavedChanges()); };
+    for (ChangeNotifier *notifier : std::initializer_list<ChangeNotifier *>{
+             &Volume::instance(), &Delay::instance(), &Phase::instance(), &Equalizer::instance(),
+             &CrossOver::instance(), &Bass::instance(), &Effect::instance(), &Device::instance()})
+        unsavedWatch->watch(*notifier, unsaved);
+    unsavedWatch->rebuildNow();
     _rebuildConnection();
     _rebuildToolbar();
     _rebuildModes();
@@ -270,11 +331,48 @@ void MyHomePage::_rebuildModes()
     _modes->setCurrentIndex(store.effect);
 }
 
+void MyHomePage::_pickMode(int index)
+{
+    const auto &store = DataCenter::instance();
+    // The drop-down goes on showing the selected mode until the switch.
+    _rebuildModes();
+    if (!isMode(index) || ((store.modeMask >> index) & 1) == 0)
+        return;
+    confirmUnsavedChanges("切换模式", [index] { Effect::set(index); });
+}
+
+ModalDialog *MyHomePage::confirmUnsavedChanges(const QString &action, std::function<void()> proceed)
+{
+    const auto &store = DataCenter::instance();
+    if (!store.hasUnsavedChanges()) {
+        proceed();
+        return nullptr;
+    }
+    const int mode = store.effect;
+    const QString name = QString("模式%1").arg(mode + 1);
+    auto *dialog =
+        new MessageDialog(ModalDialog::hostOf(this),
+                          name + "有尚未写入DSP的修改。" + action + "前要先写入" + name + "吗？",
+                          {"写入" + name, "放弃修改", "取消"}, QSize(400, 150));
+    dialog->setObjectName("unsavedChangesDialog");
+    QPointer<MyHomePage> self(this);
+    dialog->open([self, mode, proceed = std::move(proceed)](ModalDialog::Result result) {
+        if (!self)
+            return;
+        if (result == 0) {
+            writeWorkingModeTo(mode);
+            afterFramesSent(self, proceed);
+        } else if (result == 1) {
+            proceed();
+        }
+    });
+    return dialog;
+}
+
 void MyHomePage::connectAction()
 {
-    auto &transport = BluetoothLECommunicator::instance();
     if (DataCenter::instance().connected) {
-        transport.disconnect();
+        confirmUnsavedChanges("断开", [] { BluetoothLECommunicator::instance().disconnect(); });
         return;
     }
     auto *dialog = new DeviceDialog(ModalDialog::hostOf(this));
@@ -294,26 +392,35 @@ void MyHomePage::_handleInitStarted(int value)
 
 void MyHomePage::importPreset()
 {
-    const auto path = _files.openPreset(ModalDialog::hostOf(this));
+    QWidget *host = ModalDialog::hostOf(this);
+    const auto path = _files.openPreset(host);
     if (!path)
         return;
-    const std::filesystem::path file = path->toStdString();
+    // The file name's bytes as the file system has them, also where they
+    // are no UTF-8.
+    const std::filesystem::path file = QFile::encodeName(*path).toStdString();
+    const QString name = QFileInfo(*path).fileName();
     if (!Config::isMatch(file)) {
-        (new MessageDialog(ModalDialog::hostOf(this), "不是同一机型，不能导入！", {"确定"}))
-            ->open();
+        (new MessageDialog(host, "不是同一机型，不能导入！", {"确定"}))->open();
         return;
     }
     const auto loaded = Config::load(file);
     if (!loaded) {
-        (new MessageDialog(ModalDialog::hostOf(this),
-                           "不能导入 " + QString::fromStdString(file.filename().string()) + "：" +
-                               QString::fromStdString(loaded.reason),
+        (new MessageDialog(host, "不能导入 " + name + "：" + QString::fromStdString(loaded.reason),
                            {"确定"}, QSize(300, 150)))
             ->open();
         return;
     }
+    // Whatever becomes of the transfer, the screens show what the store
+    // now holds.
+    Device::refresh();
     bus::BroadcastReceiver::instance().publish<int>(bus::topicDataUpdated, 0);
-    (new ImportDialog(ModalDialog::hostOf(this)))->open([](ModalDialog::Result result) {
+    if (!DataCenter::instance().connected) {
+        // Without an amplifier loading a file is offline editing.
+        showToast("已载入 " + name);
+        return;
+    }
+    (new ImportDialog(host))->open([](ModalDialog::Result result) {
         engine::log("ImportDialog " + (result ? std::to_string(*result) : std::string("null")));
     });
 }
@@ -323,7 +430,7 @@ void MyHomePage::exportPreset()
     const auto path = _files.savePreset(ModalDialog::hostOf(this));
     if (!path)
         return;
-    const auto saved = Config::save(path->toStdString());
+    const auto saved = Config::save(QFile::encodeName(*path).toStdString());
     if (!saved) {
         (new MessageDialog(ModalDialog::hostOf(this),
                            "保存失败：" + QString::fromStdString(saved.reason), {"确定"},
@@ -340,18 +447,14 @@ void MyHomePage::saveDsp()
         auto *line = new QHBoxLayout;
         for (const int mode : row) {
             line->addWidget(makeClickButton(
-                QString("模式%1").arg(mode),
-                [dialog, mode] {
-                    Effect::saveTo(mode - 1);
-                    dialog->done(mode - 1);
-                },
+                QString("模式%1").arg(mode), [dialog, mode] { dialog->done(mode - 1); },
                 dialog->panel()));
         }
         dialog->content()->addLayout(line);
     }
     dialog->open([](ModalDialog::Result result) {
         if (result)
-            SaveMessage(*result).send();
+            writeWorkingModeTo(*result);
     });
 }
 
@@ -371,6 +474,38 @@ QuorinApp::QuorinApp(QWidget *parent)
     _home = new MyHomePage(this);
     layout->addWidget(_home);
     _toasts = new ToastOverlay(this);
+}
+
+void QuorinApp::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_watchedWindow == nullptr && window() != this) {
+        _watchedWindow = window();
+        _watchedWindow->installEventFilter(this);
+    }
+}
+
+bool QuorinApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _watchedWindow || event->type() != QEvent::Close || _closeConfirmed)
+        return QWidget::eventFilter(watched, event);
+    // A value still being typed counts as given.
+    if (auto *focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
+        focused->clearFocus();
+    const auto &store = DataCenter::instance();
+    if (!store.connected || !store.hasUnsavedChanges())
+        return false;
+    event->ignore();
+    if (_closeQuestion && !_closeQuestion->isClosing())
+        return true; // asked already
+    QPointer<QuorinApp> self(this);
+    _closeQuestion = _home->confirmUnsavedChanges("关闭", [self] {
+        if (!self)
+            return;
+        self->_closeConfirmed = true;
+        self->_watchedWindow->close();
+    });
+    return true;
 }
 
 } // namespace quorin

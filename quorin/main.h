@@ -2,6 +2,7 @@
 
 #include "quorin/ui/modal_dialog.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -10,11 +11,13 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QTimer;
 class QLabel;
 class QStackedWidget;
 
 namespace quorin {
 
+class ClickButton;
 class ToastOverlay;
 
 // Where the import and export flows get their file names from; the tests
@@ -52,8 +55,18 @@ public:
 
     QComboBox *modeSelector() const { return _modes; }
     QWidget *page(int index) const;
+    ClickButton *saveDspButton() const { return _saveDsp; }
+
+    // When the working parameters hold changes not yet written to the
+    // selected mode, asks whether to write them there first, discard them
+    // or cancel (a dismissed question cancels) and returns the question;
+    // otherwise runs `proceed` at once and returns nullptr. `proceed` runs
+    // unless the user cancels, after the written mode has left for the
+    // amplifier.
+    ModalDialog *confirmUnsavedChanges(const QString &action, std::function<void()> proceed);
 
 private:
+    void _pickMode(int index);
     void _changeTab(int index);
     void _buildTitleBar(QHBoxLayout *bar);
     void _rebuildConnection();
@@ -65,10 +78,14 @@ private:
     QHBoxLayout *_connectionGroup = nullptr;
     QHBoxLayout *_tabButtons = nullptr;
     QComboBox *_modes = nullptr;
+    ClickButton *_saveDsp = nullptr;
     FilePicker _files = FilePicker::nativeDialogs();
 };
 
-// The root view of the module: the home page under the toast overlay.
+// The root view of the module: the home page under the toast overlay. It
+// watches the window it lies in: closing it commits a value being typed and,
+// while an amplifier is connected with changes not yet written to a mode,
+// asks first (the amplifier loses its working parameters at power-off).
 class QuorinApp : public QWidget {
     Q_OBJECT
 
@@ -78,9 +95,16 @@ public:
     MyHomePage *homePage() const { return _home; }
     ToastOverlay *toasts() const { return _toasts; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     MyHomePage *_home = nullptr;
     ToastOverlay *_toasts = nullptr;
+    QWidget *_watchedWindow = nullptr;
+    QPointer<ModalDialog> _closeQuestion;
+    bool _closeConfirmed = false;
 };
 
 } // namespace quorin

@@ -25,6 +25,14 @@ void ClickButton::setAction(std::function<void()> action)
     _action = std::move(action);
 }
 
+void ClickButton::setMarked(bool marked)
+{
+    if (marked == _marked)
+        return;
+    _marked = marked;
+    update();
+}
+
 QSize ClickButton::sizeHint() const
 {
     const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
@@ -45,8 +53,13 @@ void ClickButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paint(painter, size(), text());
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (_marked) {
+        painter.setPen(QPen(style::text, 1.5));
+        painter.setBrush(style::accent);
+        painter.drawEllipse(QRectF(width() - 13, 3, 9, 9));
+    }
     if (isDown() && _action) {
-        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 28));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);

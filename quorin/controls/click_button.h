@@ -14,6 +14,10 @@ public:
 
     void setAction(std::function<void()> action);
     bool hasAction() const { return static_cast<bool>(_action); }
+    // A dot in the accent colour at the top right corner: something waits
+    // for this command (changes not yet written, say).
+    void setMarked(bool marked);
+    bool isMarked() const { return _marked; }
 
     QSize sizeHint() const override;
 
@@ -27,6 +31,7 @@ private:
     void _tap();
 
     std::function<void()> _action;
+    bool _marked = false;
 };
 
 } // namespace quorin

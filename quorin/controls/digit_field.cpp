@@ -137,9 +137,27 @@ void DigitField::wheelEvent(QWheelEvent *event)
         event->ignore();
 }
 
+bool DigitField::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::TabletPress && type != QEvent::TouchBegin)
+        return false;
+    auto *target = qobject_cast<QWidget *>(watched);
+    if (target == nullptr || !hasFocus())
+        return false;
+    QWidget *box = parentWidget() != nullptr ? parentWidget() : this;
+    if (target == box || box->isAncestorOf(target))
+        return false;
+    // Leaving the field is what commits; the press then goes on to its target.
+    clearFocus();
+    return false;
+}
+
 void DigitField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    qApp->installEventFilter(this);
     if (parentWidget() != nullptr)
         parentWidget()->update();
 }
@@ -147,6 +165,7 @@ void DigitField::focusInEvent(QFocusEvent *event)
 void DigitField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    qApp->removeEventFilter(this);
     if (parentWidget() != nullptr)
         parentWidget()->update();
     // A context menu or another window taking over leaves the edit open; only the user moving

@@ -58,6 +58,10 @@ struct FieldHandlers {
 // The editable text of a digit box. After a CutTail filter has cut the text at a refused
 // character, the entry ends there: further characters typed at the end are dropped too
 // (typing 1, a, 2 leaves "1") until the user deletes, moves the caret or clicks.
+// While it has the focus, a mouse press anywhere outside its box first takes the focus away,
+// so that the typed value is committed before the click does anything else, also where the
+// click lands on something that takes no focus (a channel tile, a tab, the curve, empty
+// space).
 class DigitField : public QLineEdit {
 public:
     explicit DigitField(QWidget *parent = nullptr);
@@ -66,6 +70,8 @@ public:
     // Writes a text the control shows by itself, with the caret at the end.
     void write(const QString &text);
     void setFilter(FilterValidator *filter);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

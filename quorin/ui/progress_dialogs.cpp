@@ -6,8 +6,8 @@
 #include "quorin/message2/import_message.h"
 #include "quorin/models/device.h"
 #include "quorin/models/frequency_mix.h"
+#include "quorin/ui/about_page.h"
 #include "quorin/ui/notifier_watch.h"
-#include "quorin/ui/toast.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -35,6 +35,20 @@ QProgressBar *makeProgressBar(QWidget *parent)
 int barValue(double share)
 {
     return static_cast<int>(std::clamp(share, 0.0, 1.0) * 1000);
+}
+
+// What the amplifier holds after an import that ended early: slices 0 to 5
+// carry modes 1 to 6, slices 6 and 7 the global settings, and each slice is
+// sent only after the one before was acknowledged.
+QString heldAfterImport(int acknowledgedSlices)
+{
+    if (acknowledgedSlices <= 0)
+        return "放大器没有收到任何数据";
+    if (acknowledgedSlices == 1)
+        return "放大器只收到了模式1";
+    if (acknowledgedSlices < modeCount)
+        return QString("放大器只收到了模式1–%1").arg(acknowledgedSlices);
+    return "放大器收到了模式1–6，没有收到全局设置";
 }
 
 } // namespace
@@ -119,6 +133,7 @@ void ImportDialog::_handleAcknowledgement()
     ImportMessage(_slice).send();
     _timeout->start(acknowledgementTimeout);
     if (_slice == 7) {
+        _ended = true;
         done(1);
         // The slices carry a fixed frequency mix; send the one the store
         // (and the screen) holds, so that the amplifier matches again.
@@ -132,14 +147,32 @@ void ImportDialog::_fail()
     if (isClosing())
         return;
     engine::log("ImportDialog: no acknowledgement after slice " + std::to_string(_slice));
-    showToast("导入失败");
+    _ended = true;
+    _tell("导入失败：" + heldAfterImport(_slice));
     done(0);
+}
+
+void ImportDialog::_tell(const QString &text)
+{
+    // The dialog is closing: the message opens in the next turn, over the
+    // same window.
+    QPointer<QWidget> window(parentWidget());
+    QMetaObject::invokeMethod(
+        window,
+        [window, text] {
+            if (window)
+                (new MessageDialog(window, text, {"确定"}, QSize(340, 130)))->open();
+        },
+        Qt::QueuedConnection);
 }
 
 void ImportDialog::closing()
 {
     _timeout->stop();
     bus::BroadcastReceiver::instance().unsubscribe(bus::topicImport);
+    // Dismissed by a click outside it: the transfer stops where it was.
+    if (!_ended)
+        _tell("导入已中断：" + heldAfterImport(_slice));
 }
 
 } // namespace quorin

@@ -32,8 +32,9 @@ private:
 
 // Sends the loaded store to the amplifier slice by slice, each after the
 // acknowledgement of the one before, and closes with 1 after the seventh
-// acknowledgement. It ends with 0 and the toast "导入失败" when the link
-// drops or no acknowledgement comes for 10 seconds.
+// acknowledgement. It ends with 0 when the link drops or no acknowledgement
+// comes for 10 seconds, and then, as after a click outside it, tells in a
+// message which modes the amplifier received ("导入失败：放大器只收到了模式1–3").
 class ImportDialog : public ModalDialog {
     Q_OBJECT
 
@@ -52,8 +53,10 @@ protected:
 private:
     void _handleAcknowledgement();
     void _fail();
+    void _tell(const QString &text);
 
     int _slice = 0;
+    bool _ended = false; // by the last acknowledgement or a failure
     QProgressBar *_bar = nullptr;
     QTimer *_timeout = nullptr;
 };

@@ -262,8 +262,9 @@ private slots:
         _files->first = path;
         QVERIFY(clickText(_session.app(), "导入"));
         QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_session.app()) != nullptr, timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(_session.app()->toasts()->texts().contains("导入失败"), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<MessageDialog>(_session.app()) != nullptr, timeout);
         QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
+        QVERIFY(clickText(_session.app(), "确定"));
         QCOMPARE(DataCenter::instance().modes[4].volumes[0], -300); // the store keeps the file
     }
 

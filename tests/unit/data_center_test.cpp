@@ -97,6 +97,27 @@ TEST_F(DataCenterTest, ResetRestoresFactoryValuesAndKeepsDeviceFacts)
     EXPECT_TRUE(store.connected);
 }
 
+TEST_F(DataCenterTest, UnsavedChangesFollowTheStoredCopyOfTheSelectedMode)
+{
+    store.modes[1].delays[4] = 7;
+    store.selectMode(1);
+    EXPECT_FALSE(store.hasUnsavedChanges());
+
+    store.activeMode.equalizers[2][30].gain = -125;
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    // Written to another mode, the selected one still lacks the change.
+    store.saveModeTo(3);
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    store.saveModeTo(1);
+    EXPECT_FALSE(store.hasUnsavedChanges());
+
+    // Changed back by hand, nothing is left to write.
+    store.activeMode.bass[2] = 40;
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    store.activeMode.bass[2] = store.modes[1].bass[2];
+    EXPECT_FALSE(store.hasUnsavedChanges());
+}
+
 TEST_F(DataCenterTest, OutOfRangeModesAreRefused)
 {
     store.activeMode.volumes[0] = 100;

@@ -117,6 +117,7 @@ EqualizerCurve::EqualizerCurve(OnChanged onChanged, QWidget *parent)
 
 void EqualizerCurve::rebuild()
 {
+    EqualizerResponse::instance().followStore();
     const int channel = DataCenter::instance().currentEqualizerChannel;
     const auto &equalizer = Equalizer::instance();
     _bands.clear();

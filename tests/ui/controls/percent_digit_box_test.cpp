@@ -196,8 +196,9 @@ private slots:
         QCOMPARE(f.field->text(), QString("64"));
         QCOMPARE(f.field->cursorPosition(), 2);
         QVERIFY(f.reports.values.isEmpty());
+        // The click on "+" first ends the edit, which reports the value shown.
         QTest::mouseClick(controls_test::button(f.box, "+"), Qt::LeftButton);
-        QCOMPARE(f.reports.values, QList<int>{65});
+        QCOMPARE(f.reports.values, (QList<int>{64, 65}));
     }
 };
 

@@ -5,6 +5,8 @@
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/models/cross_over.h"
+#include "quorin/models/device.h"
+#include "quorin/models/effect.h"
 #include "quorin/models/equalizer.h"
 #include "quorin/models/mute.h"
 #include "quorin/models/volume.h"
@@ -517,6 +519,123 @@ private slots:
         DataCenter::instance().activeMode.crossOvers[0].highSlope = 0;
         CrossOver::notify();
         QTRY_COMPARE(_page->highSlopeBox()->currentIndex(), 0);
+    }
+
+    // A value typed but neither entered nor left by Tab is committed by a click on something
+    // that takes no focus, before that click acts: the tile switches the channel only after
+    // the old channel got its value.
+    void clickElsewhereCommitsTheTypedValue_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("band gain, then another channel's tile") << "gain-7"
+                                                                << "tile";
+        QTest::newRow("band frequency, then a mute button") << "frequency-7"
+                                                            << "mute";
+        QTest::newRow("band Q, then the curve") << "q-7"
+                                                << "curve";
+        QTest::newRow("high-pass, then empty space") << "high-pass"
+                                                     << "space";
+    }
+
+    void clickElsewhereCommitsTheTypedValue()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, target);
+        setLink(false);
+        clickTile("RL");
+        QTRY_COMPARE(DataCenter::instance().currentEqualizerChannel, 2);
+        const auto &mode = DataCenter::instance().activeMode;
+        const auto stored = [&] {
+            if (box == "gain-7")
+                return mode.equalizers[2][7].gain;
+            if (box == "frequency-7")
+                return mode.equalizers[2][7].frequency;
+            if (box == "q-7")
+                return mode.equalizers[2][7].qValue;
+            return mode.crossOvers[2].highFrequency;
+        };
+        const QString typed = box == "gain-7" ? "-4.5" : box == "q-7" ? "3.3" : "321";
+        const std::int64_t expected = box == "gain-7" ? -450 : box == "q-7" ? 33 : 321;
+        const std::int64_t before = stored();
+        QVERIFY(before != expected);
+
+        auto *field = _page->findChild<QLineEdit *>(box);
+        QVERIFY(field != nullptr);
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, typed);
+        QCOMPARE(stored(), before); // typing alone changes nothing
+
+        QWidget *where = _page;
+        QPoint at(_page->width() - 4, _page->height() - 4); // below the crossover bar
+        if (target == "tile")
+            where = findText(_page, "RR");
+        else if (target == "mute")
+            where = findText(_page, "静音 RR");
+        else if (target == "curve")
+            where = _page->curve();
+        QVERIFY(where != nullptr);
+        if (where != _page)
+            at = where->rect().center();
+        if (target == "curve")
+            at = QPoint(where->width() / 2, 10); // above every marker
+        QTest::mouseClick(where, Qt::LeftButton, {}, at);
+
+        QCOMPARE(stored(), expected);
+        QVERIFY(!field->hasFocus());
+        QTRY_COMPARE_WITH_TIMEOUT(box == "high-pass" ? amplifierMode().crossovers[2].highFrequency
+                                  : box == "gain-7"  ? amplifierMode().bands[2][7].gain * 25
+                                  : box == "q-7"     ? amplifierMode().bands[2][7].q
+                                                     : amplifierMode().bands[2][7].frequency,
+                                  static_cast<int>(expected), timeout);
+        if (target == "tile") // the box now shows the new channel's value
+            QTRY_COMPARE(field->text(), QString("0.00"));
+        if (target == "mute")
+            Mute::set({3}, false);
+        setLink(false);
+        Equalizer::setGain({2}, 7, 0);
+        Equalizer::setFrequency({2}, 7, DEFAULT_EQ_FREQUENCIES[7]);
+        Equalizer::setQValue({2}, 7, static_cast<double>(DEFAULT_EQ_Q[7]) / 10);
+        CrossOver::setHighFrequency({2}, 20);
+    }
+
+    // However values reach the store (a load, a mode switch, an import, another view), the
+    // curve follows the notification.
+    void curveFollowsTheStore_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("written to the store, then every view refreshed") << "refresh";
+        QTest::newRow("a mode switch") << "mode";
+    }
+
+    void curveFollowsTheStore()
+    {
+        QFETCH(QString, how);
+        clickTile("FL");
+        QVERIFY(std::abs(curveGainAt(1000)) < 0.5);
+        auto &store = DataCenter::instance();
+        const auto saved = store.modes[1];
+        if (how == "refresh") {
+            store.activeMode.equalizers[0][17] = {1, -900, 1000, 20};
+            store.activeMode.crossOvers[0] = {100, -24, 20000, 0};
+            Device::refresh();
+        } else {
+            store.modes[1].equalizers[0][17] = {1, -900, 1000, 20};
+            store.modes[1].crossOvers[0] = {100, -24, 20000, 0};
+            Effect::set(1);
+        }
+        QTRY_VERIFY(std::abs(curveGainAt(1000) - -9) < 1.0);
+        QVERIFY(curveGainAt(25) < -30); // the high-pass is in
+        QTRY_VERIFY(!EqualizerResponse::instance().controlPoints.empty());
+
+        store.modes[1] = saved;
+        store.modes[0] = ModeModel();
+        Effect::set(0);
+        QTRY_VERIFY(std::abs(curveGainAt(1000)) < 0.5);
+        QVERIFY(std::abs(curveGainAt(25)) < 0.5);
     }
 };
 
