@@ -28,6 +28,7 @@
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -36,11 +37,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -100,6 +103,21 @@ QWidget *makePage(int index, QWidget *parent)
         return new AboutPage(parent);
     }
 }
+
+// Draws each item of the mode selector in its own foreground, the grey of an
+// unavailable mode included (the drop-down's own menu look ignores it), at a
+// comfortable height.
+class ModeItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), 26));
+        return size;
+    }
+};
 
 // Stores the working parameters in mode `mode` (0..5), in the store and in
 // the amplifier.
@@ -192,8 +210,11 @@ MyHomePage::MyHomePage(QWidget *parent)
         "QComboBox { color: white; background: #2b2e33; border: 1px solid #55585f;"
         " border-radius: 4px; padding: 0 8px; font-size: 13px; }"
         " QComboBox QAbstractItemView { color: white; background: #2b2e33;"
-        " selection-background-color: #f5795e; }"
-        " QComboBox QAbstractItemView::item:disabled { color: #6e7178; }");
+        " selection-background-color: #f5795e; }");
+    _modes->setItemDelegate(new ModeItemDelegate(_modes));
+    // A click on an unavailable mode picks nothing: the list stays open
+    // (the drop-down would otherwise report the shown mode as picked).
+    _modes->view()->viewport()->installEventFilter(this);
     auto *model = new QStandardItemModel(_modes);
     for (int mode = 0; mode < modeCount; ++mode)
         model->appendRow(new QStandardItem(QString("模式%1").arg(mode + 1)));
@@ -236,6 +257,17 @@ MyHomePage::MyHomePage(QWidget *parent)
     _rebuildConnection();
     _rebuildToolbar();
     _rebuildModes();
+}
+
+bool MyHomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _modes->view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto position = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = _modes->view()->indexAt(position);
+        if (index.isValid() && !(index.flags() & Qt::ItemIsEnabled))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 MyHomePage::~MyHomePage()
@@ -352,7 +384,7 @@ ModalDialog *MyHomePage::confirmUnsavedChanges(const QString &action, std::funct
     const QString name = QString("模式%1").arg(mode + 1);
     auto *dialog =
         new MessageDialog(ModalDialog::hostOf(this),
-                          name + "有尚未写入DSP的修改。" + action + "前要先写入" + name + "吗？",
+                          name + "有尚未写入DSP的修改。\n" + action + "前要先写入" + name + "吗？",
                           {"写入" + name, "放弃修改", "取消"}, QSize(400, 150));
     dialog->setObjectName("unsavedChangesDialog");
     QPointer<MyHomePage> self(this);

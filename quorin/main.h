@@ -65,6 +65,9 @@ public:
     // amplifier.
     ModalDialog *confirmUnsavedChanges(const QString &action, std::function<void()> proceed);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _pickMode(int index);
     void _changeTab(int index);

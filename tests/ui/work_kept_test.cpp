@@ -17,6 +17,7 @@
 #include "quorin/ui/toast.h"
 #include "tests/ui/support/ui_test_support.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -168,7 +169,7 @@ private slots:
         QTest::keyClick(modes, Qt::Key_Down);
         QTRY_VERIFY(unsavedChangesDialog(_session.app()) != nullptr);
         QCOMPARE(topDialogText(_session.app()),
-                 QString("模式1有尚未写入DSP的修改。切换模式前要先写入模式1吗？"));
+                 QString("模式1有尚未写入DSP的修改。\n切换模式前要先写入模式1吗？"));
         QCOMPARE(store.activeMode.volumes[0], -600); // nothing is dropped while asking
         QCOMPARE(modes->currentIndex(), 0);
         answer(how);
@@ -196,9 +197,17 @@ private slots:
         Volume::setOutput(0, -6);
         auto *modes = home()->modeSelector();
         QCOMPARE(DataCenter::instance().modeMask, 1);
-        // What a click on the grey item of mode 4 would report.
-        emit modes->activated(3);
+        // A click on the grey item of mode 4 picks nothing; the list stays open.
+        modes->showPopup();
+        auto *view = modes->view();
+        QTRY_VERIFY(view->isVisible());
+        // The list ignores a release that may still belong to the click that opened it.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        const QPoint item = view->visualRect(modes->model()->index(3, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item);
         QTest::qWait(50);
+        QVERIFY(view->isVisible());
+        modes->hidePopup();
         QVERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
         QCOMPARE(DataCenter::instance().effect, 0);
         QCOMPARE(DataCenter::instance().activeMode.volumes[0], -600);
