@@ -96,6 +96,19 @@ void readModeBlock(ByteReader &in, ModeModel &mode)
         entry = in.byte();
 }
 
+// The six mode blocks and the globals; the caller has checked the size and
+// the mode numbers.
+void readPresetContents(std::span<const std::uint8_t> bytes, DataCenter &into)
+{
+    ByteReader in(bytes, headerLength);
+    for (int block = 0; block < modeCount; ++block) {
+        const std::uint8_t number = in.byte();
+        readModeBlock(in, into.modes[number]);
+    }
+    readGlobalSettings(in, into, MixBytes::Plain);
+    into.modeMask = in.byte();
+}
+
 FileResult readPresetFile(const std::filesystem::path &path, std::vector<std::uint8_t> &bytes)
 {
     std::error_code error;
@@ -210,15 +223,18 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
         }
     }
 
-    DataCenter next = store;
-    ByteReader in(bytes, headerLength);
-    for (int block = 0; block < modeCount; ++block) {
-        const std::uint8_t number = in.byte();
-        readModeBlock(in, next.modes[number]);
+    // The file's values are checked on their own: a mode the file does not
+    // name keeps the store's, which is not the file's to answer for.
+    DataCenter fromFile;
+    readPresetContents(bytes, fromFile);
+    if (auto problem = firstOutOfRange(fromFile)) {
+        auto refused = FileResult::failure("value out of range: " + problem->describe());
+        refused.outOfRange = std::move(problem);
+        return refused;
     }
-    readGlobalSettings(in, next, MixBytes::Plain);
-    next.modeMask = in.byte();
 
+    DataCenter next = store;
+    readPresetContents(bytes, next);
     next.selectMode(store.effect);
     store = std::move(next);
     return FileResult::success();

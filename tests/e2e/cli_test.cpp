@@ -82,6 +82,11 @@ class CliFailures : public CliTest, public ::testing::WithParamInterface<Failure
 
 TEST_P(CliFailures, EndWithOneLineAndTheirExitCode)
 {
+    DataCenter inverted;
+    inverted.modes[0].phases[0] = 0xFF;
+    std::ofstream(folder / "range.tuner", std::ios::binary)
+        .write(reinterpret_cast<const char *>(Config::encode(inverted).data()),
+               static_cast<std::streamsize>(presetFileSize));
     std::string arguments = GetParam().arguments;
     const auto slot = arguments.find("FOLDER");
     if (slot != std::string::npos)
@@ -102,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"bad_simulate", "--simulate=bands=40 device scan", 2, "--simulate: "},
         FailureCase{"missing_file", "--simulate device push FOLDER/none.tuner", 2,
                     "none.tuner: cannot be opened"},
+        // Checked before Bluetooth is looked for: no adapter would end with 3.
+        FailureCase{"push_value_out_of_range", "device push FOLDER/range.tuner", 2,
+                    "range.tuner: value out of range: mode 0, output FL phase 255 (allowed 0..1)"},
         FailureCase{"wrong_password",
                     "--simulate=password=123456 --password 000000 device pull FOLDER/out.tuner", 3,
                     "密码错误"},
@@ -109,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--simulate --device NOPE --timeout 1 device pull FOLDER/out.tuner", 3,
                     "device NOPE was not found within 1 s"},
         FailureCase{"no_adapter", "device scan", 3, "Bluetooth is not available"},
-        FailureCase{"preset_bad_mode",
-                    "preset curve FOLDER/none.tuner --mode x --output 0", 2,
+        FailureCase{"preset_bad_mode", "preset curve FOLDER/none.tuner --mode x --output 0", 2,
                     "--mode must be a mode from 0 to 5"},
         FailureCase{"preset_new_nowhere", "preset new FOLDER/absent/out.tuner", 2,
                     "absent/out.tuner: cannot create the file"}),

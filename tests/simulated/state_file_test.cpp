@@ -9,6 +9,7 @@
 #include "quorin/message/source_message.h"
 #include "quorin/message/volume_message.h"
 #include "quorin/message2/import_message.h"
+#include "quorin/parameter_ranges.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,19 @@ TEST_F(StateFileTest, PresetFileWrittenByTheAppIsLoaded)
     expected.effect = 0;
     expected.activeMode = store.modes[0];
     EXPECT_EQ(firstDifference(expected, appView(harness.amplifier)), "");
+}
+
+TEST_F(StateFileTest, FactoryStateIsWithinTheRangesTheAppChecks)
+{
+    AmplifierHarness harness(stateOption());
+    const auto pulled = quorin::firstOutOfRange(appView(harness.amplifier));
+    EXPECT_FALSE(pulled) << pulled->describe();
+
+    harness.login();
+    harness.send(quorin::SaveMessage(0)); // writes the state file
+    quorin::DataCenter fromFile;
+    const auto result = quorin::Config::decode(readFile(path), fromFile);
+    EXPECT_TRUE(result) << result.reason;
 }
 
 struct BadState {
