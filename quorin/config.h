@@ -32,9 +32,9 @@ struct FileResult {
 // magic "TUNER", version 5.
 class Config {
 public:
-    // Writes the store to `path` atomically: a temporary file in the same
-    // folder is written completely and then renamed over `path`, so a
-    // failure never leaves a half-written preset behind.
+    // Writes the store to `path` atomically (engine::writeFileAtomically): a
+    // failure never leaves a half-written preset behind; a link at `path`
+    // stays a link to the replaced file, and the file keeps its permissions.
     static FileResult save(const std::filesystem::path &path);
     // Reads `path` into the store. Nothing changes unless the whole file is
     // valid, every value within the amplifier's ranges (firstOutOfRange);

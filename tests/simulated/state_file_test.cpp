@@ -103,6 +103,25 @@ TEST_F(StateFileTest, SaveAndGlobalMessagesAreWrittenThrough)
     EXPECT_EQ(restarted.amplifier.globals().source, 5);
 }
 
+TEST_F(StateFileTest, StateFileBehindALinkStaysLinkedAndPrivate)
+{
+    const fs::path flash = folder / "flash" / "amp.tuner";
+    fs::create_directory(folder / "flash");
+    writeFile(flash, quorin::Config::encode(quorin::DataCenter()));
+    fs::permissions(flash, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("flash/amp.tuner", path);
+    {
+        AmplifierHarness harness(stateOption());
+        harness.login();
+        store.source = 6;
+        harness.send(quorin::SourceMessage());
+    }
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::status(flash).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    AmplifierHarness restarted("state=" + flash.string());
+    EXPECT_EQ(restarted.amplifier.globals().source, 6);
+}
+
 TEST_F(StateFileTest, PresetFileWrittenByTheAppIsLoaded)
 {
     fillDistinct(store, 31);

@@ -238,6 +238,21 @@ TEST_F(ConfigTest, SaveThatCannotWriteReportsWhyAndKeepsTheOldFile)
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.tuner"});
 }
 
+TEST_F(ConfigTest, SaveThroughALinkReplacesTheLinkedPresetAndKeepsItPrivate)
+{
+    fs::create_directory(folder / "kept");
+    write(folder / "kept" / "car.tuner", Bytes{1, 2, 3});
+    fs::permissions(folder / "kept" / "car.tuner", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("kept/car.tuner", folder / "car.tuner");
+
+    ASSERT_TRUE(Config::save(folder / "car.tuner"));
+
+    EXPECT_TRUE(fs::is_symlink(folder / "car.tuner"));
+    EXPECT_EQ(read(folder / "kept" / "car.tuner"), Config::encode(store));
+    EXPECT_EQ(fs::status(folder / "kept" / "car.tuner").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(ConfigTest, SaveIntoAMissingFolderOrOverAFolderFails)
 {
     EXPECT_FALSE(Config::save(folder / "absent" / "a.tuner"));
