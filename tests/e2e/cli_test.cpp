@@ -71,6 +71,29 @@ TEST_F(CliTest, PushThenPullGivesBackTheSameFile)
         << "the amplifier keeps what it received in its state file";
 }
 
+TEST_F(CliTest, FileNamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string name = "new\xff.tuner";
+    const CliRun made = runCli("preset new " + at(name), folder);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() != "stderr.txt")
+            names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{name});
+
+    EXPECT_EQ(runCli("preset dump " + at(name), folder).exitCode, 0);
+    ASSERT_EQ(runCli("preset new " + at("plain.tuner"), folder).exitCode, 0);
+    const CliRun diff = runCli("preset diff " + at(name) + " " + at("plain.tuner"), folder);
+    EXPECT_EQ(diff.exitCode, 0) << diff.errors;
+
+    const std::string state = (folder / "amp\xfe.tuner").string();
+    const CliRun push = runCli("'--simulate=state=" + state + "' device push " + at(name), folder);
+    EXPECT_EQ(push.exitCode, 0) << push.errors;
+    EXPECT_EQ(readAll(state), readAll(folder / name)) << "the state file is written under its name";
+}
+
 struct FailureCase {
     const char *name;
     const char *arguments;
