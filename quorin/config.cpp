@@ -1,19 +1,14 @@
 #include "quorin/config.h"
 
+#include "engine/atomic_file.h"
 #include "engine/log.h"
 #include "quorin/byte_io.h"
 #include "quorin/parameter_layout.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace quorin {
 namespace {
@@ -96,6 +91,19 @@ void readModeBlock(ByteReader &in, ModeModel &mode)
         entry = in.byte();
 }
 
+// The six mode blocks and the globals; the caller has checked the size and
+// the mode numbers.
+void readPresetContents(std::span<const std::uint8_t> bytes, DataCenter &into)
+{
+    ByteReader in(bytes, headerLength);
+    for (int block = 0; block < modeCount; ++block) {
+        const std::uint8_t number = in.byte();
+        readModeBlock(in, into.modes[number]);
+    }
+    readGlobalSettings(in, into, MixBytes::Plain);
+    into.modeMask = in.byte();
+}
+
 FileResult readPresetFile(const std::filesystem::path &path, std::vector<std::uint8_t> &bytes)
 {
     std::error_code error;
@@ -115,63 +123,6 @@ FileResult readPresetFile(const std::filesystem::path &path, std::vector<std::ui
     bytes.resize(static_cast<std::size_t>(file.gcount()));
     const auto size = std::filesystem::file_size(path, error);
     engine::log("config file size: " + std::to_string(error ? bytes.size() : size));
-    return FileResult::success();
-}
-
-FileResult writeFileAtomically(const std::filesystem::path &path,
-                               const std::vector<std::uint8_t> &bytes)
-{
-    static std::atomic<unsigned> counter{0};
-    std::string suffix = ".tmp-";
-    suffix.append(std::to_string(counter++));
-#ifndef _WIN32
-    suffix.push_back('-');
-    suffix.append(std::to_string(::getpid()));
-#endif
-    std::filesystem::path temporary = path;
-    temporary += suffix;
-#ifndef _WIN32
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return FileResult::failure(std::string("cannot create the file: ") + std::strerror(errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return FileResult::failure("cannot write the file: " + reason);
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return FileResult::failure("cannot write the file: " + reason);
-    }
-#else
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char *>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return FileResult::failure("cannot write the file");
-        }
-    }
-#endif
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return FileResult::failure("cannot replace the file: " + error.message());
-    }
     return FileResult::success();
 }
 
@@ -210,15 +161,18 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
         }
     }
 
-    DataCenter next = store;
-    ByteReader in(bytes, headerLength);
-    for (int block = 0; block < modeCount; ++block) {
-        const std::uint8_t number = in.byte();
-        readModeBlock(in, next.modes[number]);
+    // The file's values are checked on their own: a mode the file does not
+    // name keeps the store's, which is not the file's to answer for.
+    DataCenter fromFile;
+    readPresetContents(bytes, fromFile);
+    if (auto problem = firstOutOfRange(fromFile)) {
+        auto refused = FileResult::failure("value out of range: " + problem->describe());
+        refused.outOfRange = std::move(problem);
+        return refused;
     }
-    readGlobalSettings(in, next, MixBytes::Plain);
-    next.modeMask = in.byte();
 
+    DataCenter next = store;
+    readPresetContents(bytes, next);
     next.selectMode(store.effect);
     store = std::move(next);
     return FileResult::success();
@@ -231,10 +185,11 @@ FileResult Config::readFile(const std::filesystem::path &path, std::vector<std::
 
 FileResult Config::save(const std::filesystem::path &path)
 {
-    auto result = writeFileAtomically(path, encode(DataCenter::instance()));
-    if (!result)
-        engine::log("Config.save " + path.string() + ": " + result.reason);
-    return result;
+    if (auto failure = engine::writeFileAtomically(path, encode(DataCenter::instance()))) {
+        engine::log("Config.save " + path.string() + ": " + *failure);
+        return FileResult::failure(std::move(*failure));
+    }
+    return FileResult::success();
 }
 
 FileResult Config::load(const std::filesystem::path &path)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "quorin/data_center.h"
+#include "quorin/parameter_ranges.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,26 +16,29 @@ namespace quorin {
 inline constexpr std::size_t presetFileSize = 14360;
 
 // Outcome of a file operation; `reason` says what went wrong in words the
-// caller can show.
+// caller can show. A preset file refused for a value the amplifier cannot
+// take also names that value in `outOfRange`.
 struct FileResult {
     bool ok = false;
     std::string reason;
+    std::optional<OutOfRange> outOfRange;
 
     explicit operator bool() const { return ok; }
-    static FileResult success() { return {true, {}}; }
-    static FileResult failure(std::string reason) { return {false, std::move(reason)}; }
+    static FileResult success() { return {true, {}, {}}; }
+    static FileResult failure(std::string reason) { return {false, std::move(reason), {}}; }
 };
 
 // Preset files: all six stored modes and the global settings, 14360 bytes,
 // magic "TUNER", version 5.
 class Config {
 public:
-    // Writes the store to `path` atomically: a temporary file in the same
-    // folder is written completely and then renamed over `path`, so a
-    // failure never leaves a half-written preset behind.
+    // Writes the store to `path` atomically (engine::writeFileAtomically): a
+    // failure never leaves a half-written preset behind; a link at `path`
+    // stays a link to the replaced file, and the file keeps its permissions.
     static FileResult save(const std::filesystem::path &path);
     // Reads `path` into the store. Nothing changes unless the whole file is
-    // valid; the mode that was active stays active with the file's values.
+    // valid, every value within the amplifier's ranges (firstOutOfRange);
+    // the mode that was active stays active with the file's values.
     static FileResult load(const std::filesystem::path &path);
     // Whether the file may be imported into the connected amplifier (its
     // band allowances must match); always true while offline.
@@ -48,7 +53,8 @@ public:
 
     // The file contents for a store.
     static std::vector<std::uint8_t> encode(const DataCenter &store);
-    // Decodes file contents into `store` (validated first, applied whole).
+    // Decodes file contents into `store` (validated first, values included,
+    // applied whole).
     static FileResult decode(std::span<const std::uint8_t> bytes, DataCenter &store);
 };
 

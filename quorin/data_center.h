@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace quorin {
 
@@ -21,6 +22,10 @@ inline constexpr int MIX_DIGITAL = 2;
 inline constexpr int highInputCount = 10;
 inline constexpr int lowInputCount = 4;
 inline constexpr int digitInputCount = 2;
+
+// The names of the outputs 0..11.
+inline constexpr std::array<std::string_view, channelCount> outputNames{
+    "FL", "FR", "RL", "RR", "CL", "CR", "SWL", "SWR", "5L", "5R", "6L", "6R"};
 
 // Crossover slopes in dB per octave; the position in the list is the filter order.
 inline constexpr std::array<std::int64_t, 5> crossOverSlopes{0, -6, -12, -18, -24};

@@ -71,6 +71,29 @@ TEST_F(CliTest, PushThenPullGivesBackTheSameFile)
         << "the amplifier keeps what it received in its state file";
 }
 
+TEST_F(CliTest, FileNamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string name = "new\xff.tuner";
+    const CliRun made = runCli("preset new " + at(name), folder);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() != "stderr.txt")
+            names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{name});
+
+    EXPECT_EQ(runCli("preset dump " + at(name), folder).exitCode, 0);
+    ASSERT_EQ(runCli("preset new " + at("plain.tuner"), folder).exitCode, 0);
+    const CliRun diff = runCli("preset diff " + at(name) + " " + at("plain.tuner"), folder);
+    EXPECT_EQ(diff.exitCode, 0) << diff.errors;
+
+    const std::string state = (folder / "amp\xfe.tuner").string();
+    const CliRun push = runCli("'--simulate=state=" + state + "' device push " + at(name), folder);
+    EXPECT_EQ(push.exitCode, 0) << push.errors;
+    EXPECT_EQ(readAll(state), readAll(folder / name)) << "the state file is written under its name";
+}
+
 struct FailureCase {
     const char *name;
     const char *arguments;
@@ -82,6 +105,11 @@ class CliFailures : public CliTest, public ::testing::WithParamInterface<Failure
 
 TEST_P(CliFailures, EndWithOneLineAndTheirExitCode)
 {
+    DataCenter inverted;
+    inverted.modes[0].phases[0] = 0xFF;
+    std::ofstream(folder / "range.tuner", std::ios::binary)
+        .write(reinterpret_cast<const char *>(Config::encode(inverted).data()),
+               static_cast<std::streamsize>(presetFileSize));
     std::string arguments = GetParam().arguments;
     const auto slot = arguments.find("FOLDER");
     if (slot != std::string::npos)
@@ -102,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"bad_simulate", "--simulate=bands=40 device scan", 2, "--simulate: "},
         FailureCase{"missing_file", "--simulate device push FOLDER/none.tuner", 2,
                     "none.tuner: cannot be opened"},
+        // Checked before Bluetooth is looked for: no adapter would end with 3.
+        FailureCase{"push_value_out_of_range", "device push FOLDER/range.tuner", 2,
+                    "range.tuner: value out of range: mode 0, output FL phase 255 (allowed 0..1)"},
         FailureCase{"wrong_password",
                     "--simulate=password=123456 --password 000000 device pull FOLDER/out.tuner", 3,
                     "密码错误"},
@@ -109,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--simulate --device NOPE --timeout 1 device pull FOLDER/out.tuner", 3,
                     "device NOPE was not found within 1 s"},
         FailureCase{"no_adapter", "device scan", 3, "Bluetooth is not available"},
-        FailureCase{"preset_bad_mode",
-                    "preset curve FOLDER/none.tuner --mode x --output 0", 2,
+        FailureCase{"preset_bad_mode", "preset curve FOLDER/none.tuner --mode x --output 0", 2,
                     "--mode must be a mode from 0 to 5"},
         FailureCase{"preset_new_nowhere", "preset new FOLDER/absent/out.tuner", 2,
                     "absent/out.tuner: cannot create the file"}),

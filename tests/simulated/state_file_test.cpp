@@ -9,6 +9,7 @@
 #include "quorin/message/source_message.h"
 #include "quorin/message/volume_message.h"
 #include "quorin/message2/import_message.h"
+#include "quorin/parameter_ranges.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,25 @@ TEST_F(StateFileTest, SaveAndGlobalMessagesAreWrittenThrough)
     EXPECT_EQ(restarted.amplifier.globals().source, 5);
 }
 
+TEST_F(StateFileTest, StateFileBehindALinkStaysLinkedAndPrivate)
+{
+    const fs::path flash = folder / "flash" / "amp.tuner";
+    fs::create_directory(folder / "flash");
+    writeFile(flash, quorin::Config::encode(quorin::DataCenter()));
+    fs::permissions(flash, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("flash/amp.tuner", path);
+    {
+        AmplifierHarness harness(stateOption());
+        harness.login();
+        store.source = 6;
+        harness.send(quorin::SourceMessage());
+    }
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::status(flash).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    AmplifierHarness restarted("state=" + flash.string());
+    EXPECT_EQ(restarted.amplifier.globals().source, 6);
+}
+
 TEST_F(StateFileTest, PresetFileWrittenByTheAppIsLoaded)
 {
     fillDistinct(store, 31);
@@ -114,6 +134,19 @@ TEST_F(StateFileTest, PresetFileWrittenByTheAppIsLoaded)
     expected.effect = 0;
     expected.activeMode = store.modes[0];
     EXPECT_EQ(firstDifference(expected, appView(harness.amplifier)), "");
+}
+
+TEST_F(StateFileTest, FactoryStateIsWithinTheRangesTheAppChecks)
+{
+    AmplifierHarness harness(stateOption());
+    const auto pulled = quorin::firstOutOfRange(appView(harness.amplifier));
+    EXPECT_FALSE(pulled) << pulled->describe();
+
+    harness.login();
+    harness.send(quorin::SaveMessage(0)); // writes the state file
+    quorin::DataCenter fromFile;
+    const auto result = quorin::Config::decode(readFile(path), fromFile);
+    EXPECT_TRUE(result) << result.reason;
 }
 
 struct BadState {

@@ -146,6 +146,12 @@ TEST_P(BadFiles, AreRefusedWithAReasonAndChangeNothing)
 
     EXPECT_FALSE(result);
     EXPECT_EQ(result.reason, GetParam().reason);
+    // A value out of range is also handed over as such.
+    const bool outOfRange = std::string_view(GetParam().reason).starts_with("value out of range");
+    ASSERT_EQ(result.outOfRange.has_value(), outOfRange);
+    if (outOfRange) {
+        EXPECT_EQ("value out of range: " + result.outOfRange->describe(), result.reason);
+    }
     EXPECT_EQ(store.modes, before.modes);
     EXPECT_EQ(store.activeMode, before.activeMode);
     EXPECT_EQ(store.highMixValues, before.highMixValues);
@@ -163,7 +169,29 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"truncated", [](Bytes &b) { b.resize(14359); },
                                   "the file is truncated (14359 of 14360 bytes)"},
                       BadFileCase{"mode_number_6", [](Bytes &b) { b[12 + 2357 * 3] = 6; },
-                                  "mode block 4 names mode 6 (expected 0 to 5)"}),
+                                  "mode block 4 names mode 6 (expected 0 to 5)"},
+                      BadFileCase{"phase_0xff", [](Bytes &b) { b[12 + 2357 * 2 + 49] = 0xFF; },
+                                  "value out of range: mode 2, output FL phase 255 (allowed 0..1)"},
+                      BadFileCase{"slope_minus_7", [](Bytes &b) { b[12 + 121 + 6 * 6 + 2] = 0xF9; },
+                                  "value out of range: mode 0, output SWL high-pass slope -7 "
+                                  "(allowed 0, -6, -12, -18, -24)"},
+                      BadFileCase{"bass_flag_2", [](Bytes &b) { b[12 + 2357 * 5 + 2353] = 2; },
+                                  "value out of range: mode 5 bass on 2 (allowed 0..1)"},
+                      BadFileCase{"source_9", [](Bytes &b) { b[14154] = 9; },
+                                  "value out of range: source 9 (allowed 0..7)"},
+                      BadFileCase{"gain_minus_40_dB",
+                                  [](Bytes &b) {
+                                      // mode 1, output FR, band 7: -4000 = 0xF060
+                                      b[12 + 2357 + 193 + 180 + 7 * 2] = 0xF0;
+                                      b[12 + 2357 + 193 + 180 + 7 * 2 + 1] = 0x60;
+                                  },
+                                  "value out of range: mode 1, output FR, band 7 gain -4000 "
+                                  "(allowed -3212..3187)"},
+                      BadFileCase{"mix_percent_101", [](Bytes &b) { b[14160 + 12] = 0x80 | 101; },
+                                  "value out of range: input 1, output FL high-level mix 101 "
+                                  "(allowed 0..100)"},
+                      BadFileCase{"mode_mask_0x40", [](Bytes &b) { b[14359] = 0x40; },
+                                  "value out of range: mode mask 64 (allowed 0..63)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ConfigTest, MissingFileAndFolderAreRefusedWithAReason)
@@ -208,6 +236,21 @@ TEST_F(ConfigTest, SaveThatCannotWriteReportsWhyAndKeepsTheOldFile)
     EXPECT_NE(result.reason.find("cannot create the file"), std::string::npos) << result.reason;
     EXPECT_EQ(read(path), (Bytes{1, 2, 3}));
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.tuner"});
+}
+
+TEST_F(ConfigTest, SaveThroughALinkReplacesTheLinkedPresetAndKeepsItPrivate)
+{
+    fs::create_directory(folder / "kept");
+    write(folder / "kept" / "car.tuner", Bytes{1, 2, 3});
+    fs::permissions(folder / "kept" / "car.tuner", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("kept/car.tuner", folder / "car.tuner");
+
+    ASSERT_TRUE(Config::save(folder / "car.tuner"));
+
+    EXPECT_TRUE(fs::is_symlink(folder / "car.tuner"));
+    EXPECT_EQ(read(folder / "kept" / "car.tuner"), Config::encode(store));
+    EXPECT_EQ(fs::status(folder / "kept" / "car.tuner").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ConfigTest, SaveIntoAMissingFolderOrOverAFolderFails)

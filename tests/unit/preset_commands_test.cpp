@@ -58,6 +58,8 @@ TEST_F(PresetCommandTest, NewWritesTheFactoryDefaultsWithModeOneStored)
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(Config::readFile(folder / "new.tuner", bytes));
     EXPECT_EQ(bytes, Config::encode(expected));
+    DataCenter loaded;
+    EXPECT_TRUE(Config::decode(bytes, loaded)) << "the amplifier takes every value of it";
 
     EXPECT_EQ(presetNew(folder / "absent" / "new.tuner", err), 2);
     EXPECT_FALSE(fs::exists(folder / "absent"));
@@ -173,6 +175,9 @@ TEST_P(PresetErrors, EndWithOneLineAndExitTwo)
     std::ofstream(folder / "short.tuner", std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()), 9000);
     std::ofstream(folder / "text.tuner") << "not a preset";
+    DataCenter inverted;
+    inverted.modes[3].phases[4] = 0xFF;
+    write("range.tuner", inverted);
 
     EXPECT_EQ(GetParam().run(folder, out, err), 2);
     EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
@@ -197,6 +202,18 @@ INSTANTIATE_TEST_SUITE_P(
                                     return presetDiff(f / "good.tuner", f / "text.tuner", out, err);
                                 },
                                 "text.tuner: not a preset file"},
+                      ErrorCase{"value_out_of_range",
+                                [](const fs::path &f, auto &out, auto &err) {
+                                    return presetDump(f / "range.tuner", out, err);
+                                },
+                                "range.tuner: value out of range: mode 3, output CL phase 255 "
+                                "(allowed 0..1)"},
+                      ErrorCase{"value_out_of_range_in_b",
+                                [](const fs::path &f, auto &out, auto &err) {
+                                    return presetDiff(f / "good.tuner", f / "range.tuner", out,
+                                                      err);
+                                },
+                                "range.tuner: value out of range"},
                       ErrorCase{"mode_out_of_range",
                                 [](const fs::path &f, auto &out, auto &err) {
                                     return presetCurve(f / "good.tuner", 6, 0, out, err);

@@ -11,11 +11,13 @@
 #include "plugins/bluetoothle_plugin/backend_factory.h"
 #include "tools/norvane-cli/device_session.h"
 #include "tools/norvane-cli/preset_commands.h"
+#include "tools/norvane-cli/raw_arguments.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -151,6 +153,41 @@ int usage(const std::string &message)
     return exitUsage;
 }
 
+// The command line as text. Linux hands a program bytes, which need not be
+// UTF-8 (a file name can hold any byte but '/' and NUL), so they are decoded
+// in a form that gives every byte back (raw_arguments.h); Windows hands it
+// UTF-16, which Qt reads.
+QStringList commandLine([[maybe_unused]] int argc, [[maybe_unused]] char **argv)
+{
+#ifdef _WIN32
+    return QCoreApplication::arguments();
+#else
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(QString::fromStdU16String(norvane_cli::decodeArgument(argv[i])));
+    return arguments;
+#endif
+}
+
+// An argument as the bytes (on Windows the UTF-8) it came as.
+std::string bytesOf(const QString &argument)
+{
+#ifdef _WIN32
+    return argument.toStdString();
+#else
+    return norvane_cli::encodeArgument(argument.toStdU16String());
+#endif
+}
+
+std::filesystem::path pathOf(const QString &argument)
+{
+#ifdef _WIN32
+    return std::filesystem::path(argument.toStdWString());
+#else
+    return std::filesystem::path(bytesOf(argument));
+#endif
+}
+
 struct Arguments {
     std::optional<std::string> simulate;
     std::vector<QString> rest;
@@ -165,7 +202,7 @@ Arguments splitSimulate(const QStringList &arguments)
         if (argument == "--simulate")
             split.simulate = std::string();
         else if (argument.startsWith("--simulate="))
-            split.simulate = argument.mid(11).toStdString();
+            split.simulate = bytesOf(argument.mid(11));
         else
             split.rest.push_back(argument);
     }
@@ -178,7 +215,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("norvane-cli");
-    const Arguments arguments = splitSimulate(QCoreApplication::arguments());
+    // argc and argv as QCoreApplication left them, its own options taken out.
+    const Arguments arguments = splitSimulate(commandLine(argc, argv));
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -191,12 +229,13 @@ int main(int argc, char **argv)
     const QCommandLineOption output("output", "output", "C");
     parser.addOptions({help, password, device, timeout, verbose, mode, output});
     if (!parser.parse(QStringList(arguments.rest.begin(), arguments.rest.end())))
-        return usage(parser.errorText().toStdString());
+        return usage(bytesOf(parser.errorText()));
 
     const QStringList words = parser.positionalArguments();
     const auto word = [&words](int index) {
-        return index < words.size() ? words[index].toStdString() : std::string();
+        return index < words.size() ? bytesOf(words[index]) : std::string();
     };
+    const auto file = [&words](int index) { return pathOf(words[index]); };
     if (parser.isSet(help) && word(0) == "preset") {
         const std::string command = word(1);
         std::cout << (command == "new"      ? presetNewHelp
@@ -245,15 +284,15 @@ int main(int argc, char **argv)
             return ok ? std::optional<long>(value) : std::optional<long>(-1);
         };
         if (command == "new")
-            return norvane_cli::presetNew(word(2), std::cerr);
+            return norvane_cli::presetNew(file(2), std::cerr);
         if (command == "dump")
-            return norvane_cli::presetDump(word(2), std::cout, std::cerr);
+            return norvane_cli::presetDump(file(2), std::cout, std::cerr);
         if (command == "diff")
-            return norvane_cli::presetDiff(word(2), word(3), std::cout, std::cerr);
+            return norvane_cli::presetDiff(file(2), file(3), std::cout, std::cerr);
         if (command == "curve")
-            return norvane_cli::presetCurve(word(2), number(mode), number(output), std::cout,
+            return norvane_cli::presetCurve(file(2), number(mode), number(output), std::cout,
                                             std::cerr);
-        return norvane_cli::presetSlices(word(2), std::cout, std::cerr);
+        return norvane_cli::presetSlices(file(2), std::cout, std::cerr);
     }
     if (word(0) != "device")
         return usage("unknown command '" + word(0) + "'");
@@ -280,7 +319,7 @@ int main(int argc, char **argv)
     if (parser.isSet(device)) {
         if (parser.value(device).isEmpty())
             return usage("--device needs an id");
-        options.deviceId = parser.value(device).toStdString();
+        options.deviceId = bytesOf(parser.value(device));
     }
     engine::Milliseconds scanDuration{5000};
     if (parser.isSet(timeout)) {
@@ -318,9 +357,9 @@ int main(int argc, char **argv)
             std::cout << result.deviceId << '\t' << result.name << '\t' << result.rssi << std::endl;
         });
     } else if (command == "pull") {
-        session.pull(word(2));
+        session.pull(file(2));
     } else {
-        session.push(word(2));
+        session.push(file(2));
     }
     if (session.isFinished())
         return exitCode;

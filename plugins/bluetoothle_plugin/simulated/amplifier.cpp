@@ -1,5 +1,6 @@
 #include "plugins/bluetoothle_plugin/simulated/amplifier.h"
 
+#include "engine/atomic_file.h"
 #include "engine/log.h"
 
 #include <algorithm>
@@ -686,28 +687,11 @@ void Amplifier::_saveState() const
 {
     if (_options.statePath.empty())
         return;
-    namespace fs = std::filesystem;
-    const fs::path path(_options.statePath);
-    fs::path temporary = path;
-    temporary += ".tmp";
+    const std::filesystem::path path(_options.statePath);
     const Bytes bytes =
         encodePresetFile(PresetContent{_stored, _globals, _modeMask}, _options.allowances);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            say("state file " + temporary.string() + " could not be written");
-            return;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        say("state file " + path.string() + " could not be replaced: " + error.message());
-        fs::remove(temporary, error);
-    }
+    if (auto failure = engine::writeFileAtomically(path, bytes))
+        say("state file " + path.string() + " could not be written: " + *failure);
 }
 
 } // namespace simulated

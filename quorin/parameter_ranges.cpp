@@ -1,0 +1,307 @@
+#include "quorin/parameter_ranges.h"
+
+#include <algorithm>
+
+namespace quorin {
+namespace {
+
+struct Range {
+    std::int64_t minimum;
+    std::int64_t maximum;
+};
+
+// Volumes and gains leave in quarter-dB steps in a signed byte. The import
+// rounds hundredths to the nearest step (halves away from zero) and the
+// single volume message truncates, so these are the widest values for which
+// neither wraps: -3212 rounds to -128 steps, 3187 to 127.
+constexpr Range decibels{-3212, 3187};
+constexpr Range flag{0, 1};
+constexpr Range percent{0, 100};
+constexpr Range signedByte{-128, 127};
+constexpr Range unsignedByte{0, 255};
+constexpr Range word{0, 65535};
+constexpr Range sourceCodes{0, 7};
+constexpr Range bassCentreCodes{0, 3}; // 40, 60, 100, 120 Hz
+constexpr Range modeBits{0, (1 << modeCount) - 1};
+
+// Where a field sits.
+struct Place {
+    std::optional<int> mode;
+    std::optional<int> output;
+    std::optional<int> band;
+    std::optional<int> index;
+};
+
+OutOfRange problemAt(ParameterField field, const Place &place, std::int64_t value, Range range)
+{
+    return {.field = field,
+            .mode = place.mode,
+            .output = place.output,
+            .band = place.band,
+            .index = place.index,
+            .value = value,
+            .minimum = range.minimum,
+            .maximum = range.maximum,
+            .allowedValues = {}};
+}
+
+std::optional<OutOfRange> outside(ParameterField field, const Place &place, std::int64_t value,
+                                  Range range)
+{
+    if (value >= range.minimum && value <= range.maximum)
+        return std::nullopt;
+    return problemAt(field, place, value, range);
+}
+
+std::optional<OutOfRange> notASlope(ParameterField field, const Place &place, std::int64_t value)
+{
+    if (std::find(crossOverSlopes.begin(), crossOverSlopes.end(), value) != crossOverSlopes.end())
+        return std::nullopt;
+    auto problem =
+        problemAt(field, place, value, {crossOverSlopes.back(), crossOverSlopes.front()});
+    problem.allowedValues.assign(crossOverSlopes.begin(), crossOverSlopes.end());
+    return problem;
+}
+
+// In the order of the file's mode block: each group for all outputs, the
+// equalizer output by output.
+std::optional<OutOfRange> checkMode(const ModeModel &mode, int number)
+{
+    using enum ParameterField;
+    const auto at = [number](int output) { return Place{number, output, {}, {}}; };
+    for (int c = 0; c < channelCount; ++c) {
+        if (auto problem = outside(volume, at(c), mode.volumes[c], decibels))
+            return problem;
+    }
+    for (int c = 0; c < channelCount; ++c) {
+        if (auto problem = outside(delay, at(c), mode.delays[c], word))
+            return problem;
+    }
+    for (int c = 0; c < channelCount; ++c) {
+        if (auto problem = outside(phase, at(c), mode.phases[c], flag))
+            return problem;
+    }
+    for (int c = 0; c < channelCount; ++c) {
+        for (int b = 0; b < bandCount; ++b) {
+            const Place place{number, c, b, {}};
+            if (auto problem = outside(bandActive, place, mode.equalizers[c][b].active, flag))
+                return problem;
+        }
+    }
+    for (int c = 0; c < channelCount; ++c) {
+        const auto &crossOver = mode.crossOvers[c];
+        if (auto problem = outside(highPassFrequency, at(c), crossOver.highFrequency, word))
+            return problem;
+        if (auto problem = notASlope(highPassSlope, at(c), crossOver.highSlope))
+            return problem;
+        if (auto problem = outside(lowPassFrequency, at(c), crossOver.lowFrequency, word))
+            return problem;
+        if (auto problem = notASlope(lowPassSlope, at(c), crossOver.lowSlope))
+            return problem;
+    }
+    for (int c = 0; c < channelCount; ++c) {
+        const auto &bands = mode.equalizers[c];
+        for (int b = 0; b < bandCount; ++b) {
+            if (auto problem = outside(gain, Place{number, c, b, {}}, bands[b].gain, decibels))
+                return problem;
+        }
+        for (int b = 0; b < bandCount; ++b) {
+            if (auto problem =
+                    outside(qValue, Place{number, c, b, {}}, bands[b].qValue, unsignedByte))
+                return problem;
+        }
+        for (int b = 0; b < bandCount; ++b) {
+            if (auto problem =
+                    outside(frequency, Place{number, c, b, {}}, bands[b].frequency, word))
+                return problem;
+        }
+    }
+    const Place inMode{number, {}, {}, {}};
+    if (auto problem = outside(bassOn, inMode, mode.bass[0], flag))
+        return problem;
+    if (auto problem = outside(bassCentreFrequency, inMode, mode.bass[1], bassCentreCodes))
+        return problem;
+    if (auto problem = outside(bassBoost, inMode, mode.bass[2], percent))
+        return problem;
+    return outside(bassElasticity, inMode, mode.bass[3], percent);
+}
+
+// One routing matrix: each input's cells, then the input's phase (every
+// byte of the row carries it).
+template<typename Table, typename Inputs>
+std::optional<OutOfRange> checkMatrix(ParameterField cellField, ParameterField phaseField,
+                                      const Table &values, const Inputs &inputs)
+{
+    for (int input = 0; input < static_cast<int>(values.size()); ++input) {
+        for (int output = 0; output < channelCount; ++output) {
+            if (auto problem = outside(cellField, Place{{}, output, {}, input},
+                                       values[input][output], percent))
+                return problem;
+        }
+        if (auto problem = outside(phaseField, Place{{}, {}, {}, input}, inputs[input].phase, flag))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+std::optional<OutOfRange> checkGlobals(const DataCenter &store)
+{
+    using enum ParameterField;
+    const Place global;
+    if (auto problem = outside(source, global, store.source, sourceCodes))
+        return problem;
+    if (auto problem = outside(masterVolume, global, store.masterVolume, signedByte))
+        return problem;
+    for (int i = 0; i < static_cast<int>(store.combiners.size()); ++i) {
+        if (auto problem = outside(combiner, Place{{}, {}, {}, i}, store.combiners[i], signedByte))
+            return problem;
+    }
+    if (auto problem = outside(stereoMono, global, store.stereoMono, unsignedByte))
+        return problem;
+    if (auto problem =
+            checkMatrix(highMix, highInputPhase, store.highMixValues, store.highMixInputs))
+        return problem;
+    if (auto problem = checkMatrix(lowMix, lowInputPhase, store.lowMixValues, store.lowMixInputs))
+        return problem;
+    if (auto problem =
+            checkMatrix(digitalMix, digitalInputPhase, store.digitMixValues, store.digitMixInputs))
+        return problem;
+    for (int gate = 0; gate < gateCount; ++gate) {
+        if (auto problem = outside(gateOn, Place{{}, {}, {}, gate}, store.noises[gate].isOn, flag))
+            return problem;
+    }
+    for (int gate = 0; gate < gateCount; ++gate) {
+        const Place place{{}, {}, {}, gate};
+        if (auto problem = outside(gateThreshold, place, store.noises[gate].value, signedByte))
+            return problem;
+        if (auto problem = outside(gateTime, place, store.noises[gate].time, signedByte))
+            return problem;
+    }
+    return outside(modeMask, global, store.modeMask, modeBits);
+}
+
+std::string_view indexName(ParameterField field)
+{
+    switch (field) {
+    case ParameterField::combiner:
+        return "combiner";
+    case ParameterField::gateOn:
+    case ParameterField::gateThreshold:
+    case ParameterField::gateTime:
+        return "gate";
+    default:
+        return "input";
+    }
+}
+
+} // namespace
+
+std::string_view fieldName(ParameterField field)
+{
+    switch (field) {
+    case ParameterField::volume:
+        return "volume";
+    case ParameterField::delay:
+        return "delay";
+    case ParameterField::phase:
+        return "phase";
+    case ParameterField::bandActive:
+        return "active flag";
+    case ParameterField::highPassFrequency:
+        return "high-pass frequency";
+    case ParameterField::highPassSlope:
+        return "high-pass slope";
+    case ParameterField::lowPassFrequency:
+        return "low-pass frequency";
+    case ParameterField::lowPassSlope:
+        return "low-pass slope";
+    case ParameterField::gain:
+        return "gain";
+    case ParameterField::qValue:
+        return "Q";
+    case ParameterField::frequency:
+        return "frequency";
+    case ParameterField::bassOn:
+        return "bass on";
+    case ParameterField::bassCentreFrequency:
+        return "bass centre frequency code";
+    case ParameterField::bassBoost:
+        return "bass boost";
+    case ParameterField::bassElasticity:
+        return "bass elasticity";
+    case ParameterField::source:
+        return "source";
+    case ParameterField::masterVolume:
+        return "master volume";
+    case ParameterField::combiner:
+        return "combiner";
+    case ParameterField::stereoMono:
+        return "stereo/mono";
+    case ParameterField::highMix:
+        return "high-level mix";
+    case ParameterField::highInputPhase:
+        return "high-level input phase";
+    case ParameterField::lowMix:
+        return "low-level mix";
+    case ParameterField::lowInputPhase:
+        return "low-level input phase";
+    case ParameterField::digitalMix:
+        return "digital mix";
+    case ParameterField::digitalInputPhase:
+        return "digital input phase";
+    case ParameterField::gateOn:
+        return "noise gate on";
+    case ParameterField::gateThreshold:
+        return "noise gate threshold";
+    case ParameterField::gateTime:
+        return "noise gate time";
+    case ParameterField::modeMask:
+        return "mode mask";
+    }
+    return "field";
+}
+
+std::string OutOfRange::describe() const
+{
+    std::string text;
+    const auto add = [&text](std::string_view part) {
+        if (!text.empty())
+            text.append(", ");
+        text.append(part);
+    };
+    if (mode)
+        add("mode " + std::to_string(*mode));
+    if (index)
+        add(std::string(indexName(field)) + " " + std::to_string(*index));
+    if (output)
+        add("output " +
+            (isChannel(*output) ? std::string(outputNames[*output]) : std::to_string(*output)));
+    if (band)
+        add("band " + std::to_string(*band));
+    // "combiner 2 128", not "combiner 2 combiner 128".
+    if (!index || indexName(field) != fieldName(field)) {
+        if (!text.empty())
+            text.push_back(' ');
+        text.append(fieldName(field));
+    }
+    text.append(" " + std::to_string(value) + " (allowed ");
+    if (allowedValues.empty()) {
+        text.append(std::to_string(minimum) + ".." + std::to_string(maximum));
+    } else {
+        for (std::size_t i = 0; i < allowedValues.size(); ++i)
+            text.append((i > 0 ? ", " : "") + std::to_string(allowedValues[i]));
+    }
+    text.push_back(')');
+    return text;
+}
+
+std::optional<OutOfRange> firstOutOfRange(const DataCenter &store)
+{
+    for (int mode = 0; mode < modeCount; ++mode) {
+        if (auto problem = checkMode(store.modes[mode], mode))
+            return problem;
+    }
+    return checkGlobals(store);
+}
+
+} // namespace quorin
