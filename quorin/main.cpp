@@ -24,6 +24,7 @@
 #include "quorin/ui/equalizer/equalizer_page.h"
 #include "quorin/ui/input_output/input_output_page.h"
 #include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/out_of_range_text.h"
 #include "quorin/ui/progress_dialogs.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
@@ -102,6 +103,17 @@ QWidget *makePage(int index, QWidget *parent)
     default:
         return new AboutPage(parent);
     }
+}
+
+// A path as the file system spells it: the bytes Qt decoded the name from,
+// also where they are no UTF-8; UTF-16 on Windows.
+std::filesystem::path filesystemPath(const QString &path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 // Draws each item of the mode selector in its own foreground, the grey of an
@@ -428,9 +440,7 @@ void MyHomePage::importPreset()
     const auto path = _files.openPreset(host);
     if (!path)
         return;
-    // The file name's bytes as the file system has them, also where they
-    // are no UTF-8.
-    const std::filesystem::path file = QFile::encodeName(*path).toStdString();
+    const std::filesystem::path file = filesystemPath(*path);
     const QString name = QFileInfo(*path).fileName();
     if (!Config::isMatch(file)) {
         (new MessageDialog(host, "不是同一机型，不能导入！", {"确定"}))->open();
@@ -438,8 +448,13 @@ void MyHomePage::importPreset()
     }
     const auto loaded = Config::load(file);
     if (!loaded) {
-        (new MessageDialog(host, "不能导入 " + name + "：" + QString::fromStdString(loaded.reason),
-                           {"确定"}, QSize(300, 150)))
+        // A value the amplifier cannot take is named in the screens' words;
+        // nothing of the file is loaded.
+        engine::log("Config.load " + file.string() + ": " + loaded.reason);
+        const QString why = loaded.outOfRange
+                                ? "数值超出范围：" + outOfRangeText(*loaded.outOfRange)
+                                : QString::fromStdString(loaded.reason);
+        (new MessageDialog(host, "不能导入 " + name + "：" + why, {"确定"}, QSize(360, 160)))
             ->open();
         return;
     }
@@ -462,7 +477,7 @@ void MyHomePage::exportPreset()
     const auto path = _files.savePreset(ModalDialog::hostOf(this));
     if (!path)
         return;
-    const auto saved = Config::save(QFile::encodeName(*path).toStdString());
+    const auto saved = Config::save(filesystemPath(*path));
     if (!saved) {
         (new MessageDialog(ModalDialog::hostOf(this),
                            "保存失败：" + QString::fromStdString(saved.reason), {"确定"},

@@ -309,6 +309,29 @@ private slots:
         QTRY_VERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
     }
 
+    // Refused before anything is loaded or sent, named in the screens' words.
+    void fileWithAValueTheAmplifierRefusesIsNotLoaded()
+    {
+        start("");
+        _session.connect();
+        DataCenter bad = DataCenter::instance();
+        bad.modes[1].equalizers[0][7].gain = -4000;
+        const DataCenter before = DataCenter::instance();
+        DataCenter::instance() = bad;
+        *_files = _folder.filePath("bad.tuner");
+        QVERIFY(Config::save(_files->toStdString()));
+        DataCenter::instance() = before;
+
+        QVERIFY(clickText(_session.app(), "导入"));
+        QTRY_COMPARE_WITH_TIMEOUT(topDialogText(_session.app()),
+                                  QString("不能导入 bad.tuner：数值超出范围：模式2 FL 频段8 增益 "
+                                          "-40.00 dB，允许 -32.12 dB…31.87 dB"),
+                                  timeout);
+        QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
+        QCOMPARE(DataCenter::instance().modes, before.modes);
+        QVERIFY(clickText(_session.app(), "确定"));
+    }
+
     void loadingWithoutAnAmplifierIsOfflineEditing()
     {
         start("");
