@@ -25,6 +25,17 @@ namespace {
 constexpr QPoint windowOrigin(10, 10);
 constexpr QSize windowSize(1280, 720);
 
+// The simulated amplifier as the program shows it: unless the options say
+// otherwise, its indications come as far apart as over a real link, so that
+// its parameter image takes a few seconds to load, as a real amplifier's
+// does.
+simulated::AmplifierOptions simulatedAmplifier()
+{
+    simulated::AmplifierOptions options;
+    options.indicationIntervalMilliseconds = simulatedIndicationInterval;
+    return options;
+}
+
 } // namespace
 
 int runProgram(int &argc, char **argv, const HostArguments &arguments, const ProgramSetup &setup)
@@ -37,7 +48,8 @@ int runProgram(int &argc, char **argv, const HostArguments &arguments, const Pro
 
     engine::QtEventLoop loop;
     engine::Engine engine(loop);
-    auto backend = bluetoothle_plugin::createBackend(loop, arguments.simulateOptions);
+    auto backend =
+        bluetoothle_plugin::createBackend(loop, arguments.simulateOptions, simulatedAmplifier());
     if (const auto *error = std::get_if<std::string>(&backend)) {
         std::cerr << "Norvane: " << *error << "\nTry 'Norvane --help'.\n";
         return exitUsage;

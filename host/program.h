@@ -14,6 +14,10 @@ namespace host {
 inline constexpr int exitModuleFailure = 1; // the module could not be loaded or make its view
 inline constexpr int exitUsage = 2;         // invalid --simulate options
 
+// Milliseconds between two indications of the simulated amplifier when its
+// options give no interval: about three seconds for the parameter image.
+inline constexpr int simulatedIndicationInterval = 5;
+
 // What a caller may set about the program beyond its command line.
 struct ProgramSetup {
     // The application module; empty: data/app.so beside the executable.
