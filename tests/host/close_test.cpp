@@ -6,7 +6,7 @@
 //   close_test MOMENT     MOMENT: one of the names in `moments` below
 //
 // Exit status: the program's (0 after closing; a crash or a sanitizer
-// report on the way out makes it non-zero), 1 when the moment was never
+// report on the way out makes it non-zero), 3 when the moment was never
 // reached, 2 for an unknown moment. Log lines are dropped unless
 // NORVANE_TEST_LOG is set.
 
@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -38,6 +40,23 @@ namespace {
 // Generous: the machines running the tests are shared and loaded; waits end
 // as soon as their condition holds.
 constexpr int timeout = 60000;
+constexpr int notReached = 3;
+
+// Runs the event loop until `condition` holds (true) or `timeout` ms have
+// passed (false). Unlike QTest::qWaitFor it never sleeps between turns: the
+// program runs as fast as in its own event loop.
+bool waitUntil(const std::function<bool()> &condition, int timeout)
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timeout);
+    while (!condition()) {
+        if (!deadline.isActive())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 // The visible widget under `root` whose accessible name is `name`.
 QWidget *findNamed(QWidget *root, const QString &name)
@@ -123,7 +142,7 @@ void answerNextFileDialog(const QString &name)
             if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
                 accept = button;
         }
-        const bool answered = QTest::qWaitFor(
+        const bool answered = waitUntil(
             [&] {
                 if (name.isEmpty())
                     return true;
@@ -136,13 +155,38 @@ void answerNextFileDialog(const QString &name)
             },
             timeout);
         if (answered && accept != nullptr &&
-            QTest::qWaitFor([accept] { return accept->isEnabled(); }, timeout))
+            waitUntil([accept] { return accept->isEnabled(); }, timeout))
             click(accept);
         else
             dialog->reject();
     });
     poll->start(10);
 }
+
+// Counts the widgets of the module's class `className` that show, the
+// moment they show, however briefly they stay.
+class ShownCount : public QObject {
+public:
+    explicit ShownCount(const char *className)
+        : _className(className)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    int count() const { return _count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits(_className))
+            ++_count;
+        return false;
+    }
+
+private:
+    const char *_className;
+    int _count = 0;
+};
 
 // Drives the program's window to one moment of its use. Every step returns
 // false, after saying which, when what it waits for does not happen.
@@ -164,14 +208,14 @@ public:
 
     bool waitFor(const std::function<bool()> &condition, const QString &what)
     {
-        return QTest::qWaitFor(condition, timeout) || fail(what);
+        return waitUntil(condition, timeout) || fail(what);
     }
 
     // The connection dialog, open and listing the amplifier.
     bool scan()
     {
         // The button ignores taps until the plugin said Bluetooth is there.
-        const bool opened = QTest::qWaitFor(
+        const bool opened = waitUntil(
             [this] {
                 if (auto *button = findNamed(&_window, "连接"); button != nullptr && !device())
                     click(button);
@@ -192,13 +236,15 @@ public:
         return true;
     }
 
-    // Connected to an amplifier that asks no password, its parameters loaded.
+    // Connected to an amplifier that asks no password, its parameters loaded
+    // (the initialisation dialog came and went).
     bool connect()
     {
+        const ShownCount init("quorin::InitDialog");
         return pick() && waitFor(
-                             [this] {
-                                 return findNamed(&_window, "断开") != nullptr &&
-                                        !anyDialogOpen(&_window);
+                             [&] {
+                                 return init.count() > 0 && !anyDialogOpen(&_window) &&
+                                        findNamed(&_window, "断开") != nullptr;
                              },
                              "the connection");
     }
@@ -329,9 +375,10 @@ const Moment moments[] = {
     {"password", "password=123456", [](Driver &driver) { return driver.passwordPrompt(); }},
     // Paced indications: the load takes about six seconds.
     {"parameter-load", "interval=10", [](Driver &driver) { return driver.parameterLoad(); }},
-    {"import", "", [](Driver &driver) { return driver.import(); }},
-    {"curve-drag", "", [](Driver &driver) { return driver.curveDrag(); }},
-    {"dialog", "", [](Driver &driver) { return driver.dialog(); }},
+    // The moments after the load need no paced load.
+    {"import", "interval=0", [](Driver &driver) { return driver.import(); }},
+    {"curve-drag", "interval=0", [](Driver &driver) { return driver.curveDrag(); }},
+    {"dialog", "interval=0", [](Driver &driver) { return driver.dialog(); }},
 };
 
 } // namespace
@@ -364,5 +411,5 @@ int main(int argc, char **argv)
     // Qt sees the program name only.
     int qtArgc = 1;
     const int status = host::runProgram(qtArgc, argv, arguments, setup);
-    return reached ? status : 1;
+    return reached ? status : notReached;
 }
