@@ -7,8 +7,8 @@
 //
 // Exit status: the program's (0 after closing; a crash or a sanitizer
 // report on the way out makes it non-zero), 3 when the moment was never
-// reached, 2 for an unknown moment. Log lines are dropped unless
-// NORVANE_TEST_LOG is set.
+// reached, 4 when the window did not close, 2 for an unknown moment. Log
+// lines are dropped unless NORVANE_TEST_LOG is set.
 
 #include "engine/log.h"
 #include "host/program.h"
@@ -41,6 +41,7 @@ namespace {
 // as soon as their condition holds.
 constexpr int timeout = 60000;
 constexpr int notReached = 3;
+constexpr int notClosed = 4;
 
 // Runs the event loop until `condition` holds (true) or `timeout` ms have
 // passed (false). Unlike QTest::qWaitFor it never sleeps between turns: the
@@ -407,6 +408,12 @@ int main(int argc, char **argv)
         Driver driver(window);
         reached = moment->reach(driver);
         window.close();
+        // A window that refuses to close would keep the program running
+        // until the test's time limit.
+        if (window.isVisible()) {
+            std::fprintf(stderr, "close_test: the window stayed open\n");
+            QCoreApplication::exit(notClosed);
+        }
     };
     // Qt sees the program name only.
     int qtArgc = 1;
