@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,14 +42,14 @@ constexpr int timeout = 60000;
 constexpr int notReached = 3;
 constexpr int notClosed = 4;
 
-// Runs the event loop until `condition` holds (true) or `timeout` ms have
+// Runs the event loop until `condition` holds (true) or `limit` ms have
 // passed (false). Unlike QTest::qWaitFor it never sleeps between turns: the
 // program runs as fast as in its own event loop.
-bool waitUntil(const std::function<bool()> &condition, int timeout)
+bool waitUntil(const std::function<bool()> &condition, int limit)
 {
     QTimer deadline;
     deadline.setSingleShot(true);
-    deadline.start(timeout);
+    deadline.start(limit);
     while (!condition()) {
         if (!deadline.isActive())
             return false;
