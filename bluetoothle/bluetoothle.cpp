@@ -1,6 +1,5 @@
 #include "bluetoothle/bluetoothle.h"
 
-#include "engine/engine.h"
 #include "engine/log.h"
 
 namespace bluetoothle {
@@ -45,7 +44,7 @@ std::optional<ScanResult> ScanResult::fromMap(const engine::Value &event, std::s
 BluetoothLE &BluetoothLE::instance()
 {
     static BluetoothLE facade;
-    if (facade._engine == nullptr && engine::Engine::hasCurrent())
+    if (facade.attachedEngine() == nullptr && engine::Engine::hasCurrent())
         facade._attach(engine::Engine::current());
     return facade;
 }
@@ -53,17 +52,27 @@ BluetoothLE &BluetoothLE::instance()
 void BluetoothLE::init()
 {
     auto &facade = instance();
-    if (engine::Engine::hasCurrent() && facade._engineId != engine::Engine::current().id())
+    if (engine::Engine::hasCurrent() && facade.attachedEngine() != &engine::Engine::current())
         facade._attach(engine::Engine::current());
 }
 
 void BluetoothLE::_attach(engine::Engine &engine)
 {
-    _engine = &engine;
-    _engineId = engine.id();
+    _dropChannels();
+    _attachment.attach(engine);
     _methods = std::make_unique<engine::MethodChannel>(engine.messenger(), methodChannelName);
     _messages = std::make_unique<engine::MessageChannel>(engine.messenger(), messageChannelName);
     _messages->setMessageHandler([this](const engine::Value &message) { handleMessage(message); });
+}
+
+void BluetoothLE::_dropChannels()
+{
+    // Runs while the messenger still exists (the engine is ending, or the
+    // facade moves to another engine).
+    if (_messages)
+        _messages->setMessageHandler({});
+    _messages.reset();
+    _methods.reset();
 }
 
 void BluetoothLE::_invoke(const std::string &method, const engine::Value &arguments)
@@ -169,14 +178,14 @@ void BluetoothLE::_dispatch(const engine::Value &message)
     const std::string *type = textOf(message, "type");
     const std::string *deviceId = textOf(message, "deviceId");
     if (type != nullptr && *type == "ScanResult") {
-        if (_engine == nullptr)
+        if (attachedEngine() == nullptr)
             return;
         std::string error;
         if (auto result = ScanResult::fromMap(message, &error)) {
             engine::log("ScanResult " + result->name);
-            _scanResults.add(_engine->loop(), std::move(*result));
+            _scanResults.add(attachedEngine()->loop(), std::move(*result));
         } else {
-            _scanResults.addError(_engine->loop(), error);
+            _scanResults.addError(attachedEngine()->loop(), error);
         }
     } else if (type != nullptr && *type == "ConnectionState") {
         const std::string *state = textOf(message, "state");
@@ -215,8 +224,9 @@ void BluetoothLE::_dispatch(const engine::Value &message)
         if (_valueHandler)
             _valueHandler(*deviceId, *characteristic, *bytes);
     } else if (const auto *mtu = message.find("mtuConfig")) {
-        if (const auto *size = mtu->get<std::int64_t>(); size != nullptr && _engine != nullptr)
-            _mtu.add(_engine->loop(), *size);
+        if (const auto *size = mtu->get<std::int64_t>();
+            size != nullptr && attachedEngine() != nullptr)
+            _mtu.add(attachedEngine()->loop(), *size);
     }
 }
 

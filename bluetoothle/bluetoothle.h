@@ -2,6 +2,7 @@
 
 #include "bluetoothle/event_stream.h"
 #include "engine/channels.h"
+#include "engine/engine.h"
 #include "engine/message_codec.h"
 
 #include <cstdint>
@@ -11,10 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace engine {
-class Engine;
-}
 
 namespace bluetoothle {
 
@@ -51,17 +48,23 @@ using ValueHandler =
 using NotifiableHandler = std::function<void(const std::string &characteristic, bool ready)>;
 
 // The module's facade over the native Bluetooth LE plugin: requests on the
-// method channel, events from the message channel.
+// method channel, events from the message channel. It works on one engine
+// at a time: when that engine ends it lets go of its channels (requests
+// then fail, see below) and keeps its handlers, and it takes the next
+// current engine on its next use.
 class BluetoothLE {
 public:
     static BluetoothLE &instance();
     // Makes sure the facade exists and receives the plugin's events on the
     // current engine.
     static void init();
+    // The engine the facade works on; nullptr when there is none.
+    engine::Engine *attachedEngine() const { return _attachment.engine(); }
 
     // Asks the plugin. `done` receives whether the answer was true (a
     // missing or non-boolean result counts as false), or nullopt when the
-    // call failed.
+    // call failed or there is no engine. Without an engine, the other
+    // requests are dropped with a log line.
     void isAvailable(std::function<void(std::optional<bool> available)> done);
     void startScan();
     void stopScan();
@@ -94,11 +97,11 @@ public:
 private:
     BluetoothLE() = default;
     void _attach(engine::Engine &engine);
+    void _dropChannels();
     void _invoke(const std::string &method, const engine::Value &arguments = engine::Value());
     void _dispatch(const engine::Value &message);
 
-    engine::Engine *_engine = nullptr;
-    std::uint64_t _engineId = 0;
+    engine::EngineAttachment _attachment{[this] { _dropChannels(); }};
     std::unique_ptr<engine::MethodChannel> _methods;
     std::unique_ptr<engine::MessageChannel> _messages;
     ConnectionHandler _connectionHandler;

@@ -47,7 +47,8 @@ Options:
                         OPTIONS as key=value,key=value (password=NNNNNN,
                         bands=36|31, allowances=a:b:c:d:e:f,
                         features=mix+bass+link, model=, firmware=,
-                        activation=YYYY-MM-DD, state=PATH, ...)
+                        activation=YYYY-MM-DD, state=PATH, interval=MS
+                        between two indications (default 5), ...)
   -h, --help            show this help and exit
 
 Every other argument is handed to the application module unchanged; Qt's

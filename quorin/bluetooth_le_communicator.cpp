@@ -34,8 +34,8 @@ BluetoothLECommunicator &BluetoothLECommunicator::instance()
 }
 
 BluetoothLECommunicator::BluetoothLECommunicator()
-    : _loop(engine::Engine::current().loop())
 {
+    _attachToCurrentEngine();
     BluetoothLE::init();
     auto &facade = BluetoothLE::instance();
     facade.setConnectionHandler([this](const std::string &deviceId, auto state) {
@@ -56,8 +56,6 @@ BluetoothLECommunicator::BluetoothLECommunicator()
 
 BluetoothLECommunicator::~BluetoothLECommunicator()
 {
-    if (_pieceTimer)
-        _loop.cancelTimer(*_pieceTimer);
     stopListen();
     auto &facade = BluetoothLE::instance();
     facade.setConnectionHandler({});
@@ -66,10 +64,27 @@ BluetoothLECommunicator::~BluetoothLECommunicator()
     facade.setNotifiableHandler({});
 }
 
+void BluetoothLECommunicator::_attachToCurrentEngine()
+{
+    if (attachedEngine() == nullptr && engine::Engine::hasCurrent())
+        _attachment.attach(engine::Engine::current());
+}
+
+void BluetoothLECommunicator::_dropLink()
+{
+    // The engine is ending: its loop and the plugin's channels go with it,
+    // and so does the link. The attachment has cancelled the piece timer.
+    _pieceTimer.reset();
+    _pending.clear();
+    _deviceId.clear();
+    stopListen();
+    MessageCenter::clearBuffer();
+}
+
 bool BluetoothLECommunicator::sendData(const Bytes &bytes)
 {
     engine::log("sendData: " + frameForLog(bytes));
-    if (!_deviceId.empty()) {
+    if (!_deviceId.empty() && attachedEngine() != nullptr) {
         _pending.push_back(bytes);
         _send();
     }
@@ -96,9 +111,10 @@ void BluetoothLECommunicator::write20Bytes(Bytes frame, std::size_t offset,
     const ByteView piece = ByteView(frame).subspan(offset, size);
     engine::log("write20Bytes: " + pieceForLog(frame, offset, piece));
     BluetoothLE::instance().writeValue(_deviceId, Bytes(piece.begin(), piece.end()));
+    // Without an engine nothing paces the rest, and there is no link for it.
     _pieceTimer =
-        _loop.startTimer(pieceInterval, [this, frame = std::move(frame), next = offset + size,
-                                         done = std::move(done)]() mutable {
+        _attachment.startTimer(pieceInterval, [this, frame = std::move(frame), next = offset + size,
+                                               done = std::move(done)]() mutable {
             _pieceTimer.reset();
             write20Bytes(std::move(frame), next, std::move(done));
         });
@@ -106,6 +122,7 @@ void BluetoothLECommunicator::write20Bytes(Bytes frame, std::size_t offset,
 
 void BluetoothLECommunicator::connect(const std::string &deviceId)
 {
+    _attachToCurrentEngine();
     _deviceId = deviceId;
     BluetoothLE::instance().connect(deviceId);
 }
@@ -119,6 +136,7 @@ void BluetoothLECommunicator::disconnect()
 void BluetoothLECommunicator::startScan(
     std::function<void(const bluetoothle::ScanResult &)> onResult)
 {
+    _attachToCurrentEngine();
     stopListen();
     _scan = BluetoothLE::instance().scanResultStream().listen(std::move(onResult));
     BluetoothLE::instance().startScan();
@@ -148,7 +166,7 @@ void BluetoothLECommunicator::_handleConnectionChange(const std::string &deviceI
     _deviceId.clear();
     // Nothing queued for the lost link may reach the next device.
     if (_pieceTimer)
-        _loop.cancelTimer(*_pieceTimer);
+        _attachment.cancelTimer(*_pieceTimer);
     _pieceTimer.reset();
     _pending.clear();
     // Bytes of a frame the lost link never finished would swallow the first

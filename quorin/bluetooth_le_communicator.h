@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bluetoothle/bluetoothle.h"
-#include "engine/event_loop.h"
+#include "engine/engine.h"
 #include "quorin/message_center.h"
 
 #include <deque>
@@ -17,6 +17,12 @@ namespace quorin {
 // every value the amplifier indicates goes to the message center; link
 // changes are published on "lumen-topic-connection" (1 connected, 2 data
 // channel ready, 0 disconnected).
+//
+// The transport works on one engine at a time: the current one when it is
+// made, or else when a scan or a connection starts. When that engine ends,
+// the link goes with it: the frame being written, the queued frames, the
+// device and the scan subscription are dropped, with the bytes the message
+// center holds; the next scan or connection takes the engine current then.
 class BluetoothLECommunicator : public Communicator {
 public:
     static constexpr std::size_t pieceSize = 20;
@@ -30,7 +36,8 @@ public:
     BluetoothLECommunicator();
     ~BluetoothLECommunicator() override;
 
-    // Queues one frame; without a device the frame is dropped. Always true.
+    // Queues one frame; without a device or an engine the frame is dropped.
+    // Always true.
     bool sendData(const Bytes &bytes) override;
 
     void connect(const std::string &deviceId);
@@ -49,7 +56,12 @@ public:
     bool busy() const { return _pieceTimer.has_value(); }
     std::size_t pendingFrames() const { return _pending.size(); }
 
+    // The engine the transport works on; nullptr when there is none.
+    engine::Engine *attachedEngine() const { return _attachment.engine(); }
+
 private:
+    void _attachToCurrentEngine();
+    void _dropLink();
     void _send();
     void _handleConnectionChange(const std::string &deviceId,
                                  bluetoothle::BlueConnectionState state);
@@ -58,7 +70,7 @@ private:
     void _handleValueChange(const std::string &deviceId, const std::string &characteristic,
                             const std::vector<std::uint8_t> &value);
 
-    engine::EventLoop &_loop;
+    engine::EngineAttachment _attachment{[this] { _dropLink(); }};
     std::string _deviceId;
     std::optional<bluetoothle::EventStream<bluetoothle::ScanResult>::Subscription> _scan;
     std::deque<Bytes> _pending;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer (preset 'dev'), then each fuzz target for a
-# bounded time (preset 'fuzz', clang + libFuzzer). Fails on the first failure.
+# Builds everything and runs every test: the suites under AddressSanitizer
+# and UndefinedBehaviorSanitizer (preset 'dev'), the same suites built
+# optimised (preset 'release', what scripts/run.sh starts), then each fuzz
+# target for a bounded time (preset 'fuzz', clang + libFuzzer). Fails on the
+# first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +12,10 @@ bash scripts/setup.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
+
+cmake --preset release
+cmake --build --preset release
+ctest --preset release
 
 cmake --preset fuzz
 cmake --build --preset fuzz

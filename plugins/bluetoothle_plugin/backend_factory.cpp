@@ -9,10 +9,11 @@
 namespace bluetoothle_plugin {
 
 std::variant<std::unique_ptr<Backend>, std::string>
-createBackend(engine::EventLoop &loop, const std::optional<std::string> &simulateOptions)
+createBackend(engine::EventLoop &loop, const std::optional<std::string> &simulateOptions,
+              const simulated::AmplifierOptions &simulateDefaults)
 {
     if (simulateOptions) {
-        auto parsed = simulated::AmplifierOptions::parse(*simulateOptions);
+        auto parsed = simulated::AmplifierOptions::parse(*simulateOptions, simulateDefaults);
         if (auto *error = std::get_if<std::string>(&parsed))
             return "--simulate: " + *error;
         return std::make_unique<simulated::SimulatedBackend>(

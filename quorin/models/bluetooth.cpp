@@ -22,8 +22,10 @@ void Bluetooth::_check(bool retry)
             notify();
             return;
         }
-        if (retry && engine::Engine::hasCurrent())
-            engine::Engine::current().loop().startTimer(retryDelay, [] { _check(false); });
+        if (!retry || !engine::Engine::hasCurrent())
+            return;
+        bluetooth._retries.attach(engine::Engine::current());
+        bluetooth._retries.startTimer(retryDelay, [] { _check(false); });
     });
 }
 

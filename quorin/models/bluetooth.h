@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/event_loop.h"
+#include "engine/engine.h"
 #include "quorin/models/change_notifier.h"
 
 #include <optional>
@@ -8,7 +8,8 @@
 namespace quorin {
 
 // Whether Bluetooth LE can be used: false until the plugin has answered
-// true. A check answered false is repeated once after two seconds.
+// true. A check answered false is repeated once after two seconds, unless
+// the engine it was made on ends first.
 class Bluetooth : public Notifier<Bluetooth> {
 public:
     static constexpr engine::Milliseconds retryDelay{2000};
@@ -21,6 +22,8 @@ public:
 private:
     static void _check(bool retry);
     bool _available = false;
+    // The retry timers, on the engine of their check.
+    engine::EngineAttachment _retries;
 };
 
 } // namespace quorin

@@ -30,6 +30,25 @@ TEST(AmplifierOptionsTest, EmptyTextGivesTheDefaults)
     EXPECT_FALSE(options.dropAck || options.corruptFrame || options.dropLinkAfter);
     EXPECT_EQ(options.latencyMilliseconds, 0);
     EXPECT_EQ(options.indicationSize, 20u);
+    EXPECT_EQ(options.indicationIntervalMilliseconds, 0);
+}
+
+TEST(AmplifierOptionsTest, TextOverridesTheGivenDefaultsKeyByKey)
+{
+    AmplifierOptions defaults;
+    defaults.indicationIntervalMilliseconds = 5;
+    defaults.model = "NV-HOST";
+
+    const auto kept = AmplifierOptions::parse("bands=31", defaults);
+    ASSERT_TRUE(std::holds_alternative<AmplifierOptions>(kept));
+    EXPECT_EQ(std::get<AmplifierOptions>(kept).indicationIntervalMilliseconds, 5);
+    EXPECT_EQ(std::get<AmplifierOptions>(kept).model, "NV-HOST");
+    EXPECT_EQ(std::get<AmplifierOptions>(kept).bands, 31);
+
+    const auto overridden = AmplifierOptions::parse("interval=0", defaults);
+    ASSERT_TRUE(std::holds_alternative<AmplifierOptions>(overridden));
+    EXPECT_EQ(std::get<AmplifierOptions>(overridden).indicationIntervalMilliseconds, 0);
+    EXPECT_EQ(std::get<AmplifierOptions>(overridden).model, "NV-HOST");
 }
 
 struct GoodOptions {
@@ -82,9 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const auto &o) {
                         return o.dropAck == 7 && o.corruptFrame == 1u && o.dropLinkAfter == 0u;
                     }},
-        GoodOptions{"latency=10000,indication=512", [](const auto &o) {
+        GoodOptions{"latency=10000,indication=512",
+                    [](const auto &o) {
                         return o.latencyMilliseconds == 10000 && o.indicationSize == 512u;
-                    }}));
+                    }},
+        GoodOptions{"interval=1000",
+                    [](const auto &o) { return o.indicationIntervalMilliseconds == 1000; }}));
 
 struct BadOptions {
     const char *text;
@@ -127,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{"drop-link-after=11745", "drop-link-after"},
         BadOptions{"latency=10001", "latency"}, BadOptions{"indication=19", "indication"},
         BadOptions{"indication=513", "indication"}, BadOptions{"indication= 20", "indication"},
+        BadOptions{"interval=1001", "interval"}, BadOptions{"interval=-5", "interval"},
         BadOptions{"bands=31,bands=36", "bands"}));
 
 } // namespace

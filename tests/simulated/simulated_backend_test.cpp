@@ -56,6 +56,7 @@ protected:
         handlers.characteristicValue = [this](const std::string &, const std::string &,
                                               const plugin::Bytes &value) {
             events.push_back("value");
+            valueTimes.push_back(loop.now());
             stream.insert(stream.end(), value.begin(), value.end());
         };
         backend->setEvents(handlers);
@@ -81,6 +82,7 @@ protected:
     engine::ManualEventLoop loop;
     std::unique_ptr<SimulatedBackend> backend;
     std::vector<std::string> events;
+    std::vector<engine::Milliseconds> valueTimes; // when each indication arrived
     quorin::Bytes stream;
 };
 
@@ -183,6 +185,64 @@ TEST_F(LatencyBackendTest, EveryEventWaitsTheLatencyAndKeepsItsOrder)
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], "connection SIM-00:11:22:33:44:55 up");
 }
+
+struct PacingCase {
+    const char *name;
+    const char *options;
+    engine::Milliseconds latency;
+    engine::Milliseconds interval;
+};
+
+void PrintTo(const PacingCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class PacedBackendTest : public BackendTest, public ::testing::WithParamInterface<PacingCase> {
+protected:
+    PacedBackendTest()
+        : BackendTest(GetParam().options)
+    {}
+};
+
+TEST_P(PacedBackendTest, IndicationsComeTheIntervalApartCountedFromTheOneBefore)
+{
+    const auto [name, options, latency, interval] = GetParam();
+    backend->connect(deviceId);
+    backend->discoverServices(deviceId);
+    backend->setNotifiable(deviceId, plugin::amplifierService, plugin::indicateCharacteristic,
+                           true);
+    loop.advance(latency);
+    // Link events are not indications: they keep to the latency alone.
+    ASSERT_EQ(events.size(), 3u);
+
+    const engine::Milliseconds sent = loop.now();
+    writeInit();
+    const std::size_t pieces = 1 + 4 + (11745 + 19) / 20;
+    loop.advance(latency + interval * static_cast<int>(pieces));
+    ASSERT_EQ(valueTimes.size(), pieces);
+    EXPECT_EQ(valueTimes.front(), sent + latency);
+    for (std::size_t i = 1; i < valueTimes.size(); ++i)
+        ASSERT_EQ(valueTimes[i] - valueTimes[i - 1], interval) << "indication " << i;
+    EXPECT_EQ(names(decodeReplies(stream)),
+              (std::vector<std::string>{"InitMessage", "DeviceMessage", "LoadMessage"}));
+
+    // After a pause longer than the interval the next reply is not held back.
+    loop.advance(interval * 3);
+    valueTimes.clear();
+    const engine::Milliseconds again = loop.now();
+    writeInit();
+    loop.advance(latency);
+    ASSERT_FALSE(valueTimes.empty());
+    EXPECT_EQ(valueTimes.front(), again + latency);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimulatedBackend, PacedBackendTest,
+    ::testing::Values(PacingCase{"interval", "interval=7", 0ms, 7ms},
+                      PacingCase{"intervalShorterThanLatency", "latency=50,interval=7", 50ms, 7ms},
+                      PacingCase{"intervalLongerThanLatency", "latency=3,interval=20", 3ms, 20ms}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class DroppingBackendTest : public BackendTest {
 protected:

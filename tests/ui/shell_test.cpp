@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quorin;
@@ -82,8 +83,7 @@ private slots:
 
     void connectionWithPasswordWrongThenRight()
     {
-        // A little latency per indication makes the load slow enough to watch.
-        start("password=123456,model=NV-TEST,firmware=FW-2.1,activation=2020-01-10,latency=2");
+        start("password=123456,model=NV-TEST,firmware=FW-2.1,activation=2020-01-10");
         auto *dialog = _session.pickAmplifier();
         QVERIFY(dialog != nullptr);
         QCOMPARE(dialog->pendingIndex(), 0);
@@ -104,16 +104,24 @@ private slots:
         QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
                           dialog->list()->visualItemRect(dialog->list()->item(0)).center());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->passwordField()->isVisible(), timeout);
+        // Accepted: the device dialog closes, the init dialog shows the load, however fast it
+        // goes.
+        ui_test::ShownDialogs<InitDialog> init;
+        QList<int> shownProgress;
+        init.onShown = [&shownProgress](InitDialog *opened) {
+            QObject::connect(opened->progressBar(), &QProgressBar::valueChanged, opened,
+                             [&shownProgress](int value) { shownProgress << value; });
+        };
         QTest::keyClicks(dialog->passwordField(), "123456");
 
-        // Accepted: the device dialog closes, the init dialog shows the load.
-        InitDialog *init = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((init = openDialog<InitDialog>(_session.app())) != nullptr,
-                                 timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(init->progressBar()->value() > 100, timeout);
-        QVERIFY(init->progressBar()->value() < 1000);
         QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().inited, timeout);
         QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
+        QCOMPARE(init.dialogs().size(), 1);
+        QVERIFY2(std::any_of(shownProgress.begin(), shownProgress.end(),
+                             [](int value) { return value > 100 && value < 900; }),
+                 "the bar shows the load under way");
+        QVERIFY(std::is_sorted(shownProgress.begin(), shownProgress.end()));
+        QTRY_VERIFY_WITH_TIMEOUT(init.dialogs().first().isNull(), timeout);
         QTRY_VERIFY_WITH_TIMEOUT(hasAction(findText(_session.app(), "断开")), timeout);
         auto *about = qobject_cast<AboutPage *>(_session.app()->homePage()->page(4));
         QTRY_COMPARE_WITH_TIMEOUT(about->lines(),
@@ -244,10 +252,12 @@ private slots:
     void droppedLinkClosesTheInitDialog()
     {
         start("drop-link-after=4000");
+        ui_test::ShownDialogs<InitDialog> init;
         QVERIFY(_session.pickAmplifier() != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(openDialog<InitDialog>(_session.app()) != nullptr, timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(init.dialogs().size(), 1, timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
         QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(init.dialogs().first().isNull(), timeout);
         QVERIFY(!DataCenter::instance().inited);
     }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -191,6 +194,106 @@ TEST_F(ChannelTest, RegistrarsAreHandedOutByName)
     EXPECT_NE(&first, &engine.registrarForPlugin("Other"));
     EXPECT_EQ(&first.messenger(), &engine.messenger());
     EXPECT_EQ(&Engine::current(), &engine);
+}
+
+// The module's process-wide objects outlive the engine they work on; the
+// engine tells them when it ends, and the next engine is the current one.
+TEST(EngineLifetime, EndRunsTheShutdownHooksNewestFirstOnceNoLongerCurrent)
+{
+    ManualEventLoop loop;
+    std::vector<std::string> ran;
+    auto older = std::make_unique<Engine>(loop);
+    auto newer = std::make_unique<Engine>(loop);
+    ASSERT_EQ(&Engine::current(), newer.get());
+    newer->addShutdownHook([&] { ran.push_back("oldest hook"); });
+    const ShutdownHookId removed = newer->addShutdownHook([&] { ran.push_back("removed"); });
+    const ShutdownHookId removedByAHook =
+        newer->addShutdownHook([&] { ran.push_back("removed by a hook"); });
+    newer->addShutdownHook([&, ending = newer.get()] {
+        ran.push_back(&Engine::current() == older.get() ? "newest hook, older engine current"
+                                                        : "newest hook");
+        ending->removeShutdownHook(removedByAHook);
+        loop.post([&] { ran.push_back("posted by a hook"); });
+    });
+    newer->removeShutdownHook(removed);
+
+    newer.reset();
+    loop.runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<std::string>{"newest hook, older engine current", "oldest hook",
+                                             "posted by a hook"}));
+
+    // Engines may end in any order; the newest one alive is the current one.
+    auto newest = std::make_unique<Engine>(loop);
+    older.reset();
+    EXPECT_EQ(&Engine::current(), newest.get());
+    newest.reset();
+    EXPECT_FALSE(Engine::hasCurrent());
+}
+
+TEST(EngineLifetime, MessagesAndAnswersOnTheirWayWhenTheEngineEndsAreDropped)
+{
+    ManualEventLoop loop;
+    auto engine = std::make_unique<Engine>(loop);
+    MethodChannel plugin(engine->messenger(), "m");
+    std::shared_ptr<MethodResponder> answerLater;
+    plugin.setMethodCallHandler([&](const auto &, auto responder) { answerLater = responder; });
+    MethodChannel module(engine->messenger(), "m");
+    int answers = 0;
+    module.invokeMethod("first", Value(), [&](const auto &) { ++answers; });
+    loop.runUntilIdle();
+    ASSERT_TRUE(answerLater);
+    module.invokeMethod("second", Value(), [&](const auto &) { ++answers; });
+
+    engine.reset();
+    answerLater->success(Value(true));
+    answerLater.reset();
+    loop.runUntilIdle();
+
+    EXPECT_EQ(answers, 0);
+}
+
+TEST(EngineAttachment, EndingEngineCancelsTheTimersRunsTheEndAndTheNextEngineMayBeAttached)
+{
+    ManualEventLoop loop;
+    std::vector<std::string> ran;
+    int ends = 0;
+    EngineAttachment attachment([&] {
+        ++ends;
+        EXPECT_EQ(attachment.engine(), nullptr);
+    });
+    EXPECT_EQ(attachment.startTimer(Milliseconds(1), [&] { ran.push_back("never"); }),
+              std::nullopt);
+
+    auto first = std::make_unique<Engine>(loop);
+    attachment.attach(*first);
+    attachment.startTimer(Milliseconds(10), [&] { ran.push_back("first at 10"); });
+    attachment.startTimer(Milliseconds(50), [&] { ran.push_back("first at 50"); });
+    loop.advance(Milliseconds(20));
+    first.reset();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(attachment.engine(), nullptr);
+    EXPECT_EQ(loop.pendingTimers(), 0U);
+
+    Engine second(loop);
+    attachment.attach(second);
+    const auto cancelled =
+        attachment.startTimer(Milliseconds(10), [&] { ran.push_back("cancelled"); });
+    ASSERT_TRUE(cancelled);
+    attachment.startTimer(Milliseconds(10), [&] { ran.push_back("second at 10"); });
+    attachment.startTimer(Milliseconds(30), [&] { ran.push_back("left behind"); });
+    attachment.cancelTimer(*cancelled);
+    loop.advance(Milliseconds(20));
+    attachment.detach();
+    loop.advance(Milliseconds(100));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first at 10", "second at 10"}));
+    EXPECT_EQ(ends, 1) << "leaving an engine is no end";
+
+    // An attachment that goes first is forgotten by its engine.
+    {
+        EngineAttachment shortLived([&] { ++ends; });
+        shortLived.attach(second);
+    }
+    EXPECT_EQ(ends, 1);
 }
 
 } // namespace

@@ -382,5 +382,78 @@ TEST_F(TransportTest, FailedAvailabilityCallKeepsTheAnswerAndStartsNoTimer)
     EXPECT_TRUE(logged("isAvailable failed: failed no answer"));
 }
 
+// The transport, the facade and the availability check live for the whole
+// process and outlive the engine they work on (the host ends it before the
+// process ends; tests start others). When it ends they let go of it, so
+// that nothing touches its loop or messenger afterwards, and a later engine
+// carries the next link.
+class EngineEndTest : public CoreTest {
+protected:
+    EngineEndTest() { link.reset(); }
+
+    engine::ManualEventLoop loop; // outlives the engines, as in the programs
+};
+
+TEST_F(EngineEndTest, LinkEndsWithTheEngineAndTheNextEngineCarriesTheNextLink)
+{
+    auto first = std::make_unique<engine::Engine>(loop);
+    auto plugin = std::make_unique<FakePlugin>(*first);
+    BluetoothLECommunicator transport;
+    transport.connect("AMP");
+    plugin->connectionState("AMP", "connected");
+    loop.runUntilIdle();
+    transport.sendData(Bytes(50, 0x11));
+    transport.sendData(Bytes(30, 0x22));
+    receive(hex("ee 07 01")); // the head of a frame that never ends
+    loop.runUntilIdle();
+    ASSERT_TRUE(transport.busy());
+
+    plugin.reset();
+    first.reset();
+    EXPECT_FALSE(transport.busy());
+    EXPECT_EQ(transport.pendingFrames(), 0U);
+    EXPECT_EQ(transport.deviceId(), "");
+    EXPECT_EQ(MessageCenter::bufferedSize(), 0U);
+    EXPECT_EQ(BluetoothLE::instance().attachedEngine(), nullptr);
+    EXPECT_EQ(loop.pendingTimers(), 0U);
+    loop.advance(Milliseconds(1000));
+    transport.sendData(Bytes(10, 0x33)); // no engine, no device: dropped
+
+    engine::Engine second(loop);
+    FakePlugin next(second);
+    transport.connect("AMP-2");
+    next.connectionState("AMP-2", "connected");
+    loop.runUntilIdle();
+    transport.sendData(Bytes(30, 0x44));
+    loop.advance(Milliseconds(100));
+    const auto writes = next.callsOf("writeValue");
+    ASSERT_EQ(writes.size(), 2U);
+    EXPECT_EQ(*writes[0].arguments.find("deviceId"), Value("AMP-2"));
+    EXPECT_EQ(*writes[0].arguments.find("value"), Value(Bytes(20, 0x44)));
+}
+
+TEST_F(EngineEndTest, AvailabilityRetryEndsWithTheEngine)
+{
+    auto first = std::make_unique<engine::Engine>(loop);
+    auto plugin = std::make_unique<FakePlugin>(*first);
+    plugin->availableAnswers = {false};
+    Bluetooth::checkAvailable();
+    loop.runUntilIdle();
+    ASSERT_EQ(loop.pendingTimers(), 1U); // the retry
+
+    plugin.reset();
+    first.reset();
+    EXPECT_EQ(loop.pendingTimers(), 0U);
+
+    engine::Engine second(loop);
+    FakePlugin next(second);
+    next.availableAnswers = {true};
+    loop.advance(Bluetooth::retryDelay * 2);
+    EXPECT_TRUE(next.calls.empty()) << "the first engine's retry does not reach the next one";
+    Bluetooth::checkAvailable();
+    loop.runUntilIdle();
+    EXPECT_TRUE(Bluetooth::instance().isAvailable());
+}
+
 } // namespace
 } // namespace quorin::testing

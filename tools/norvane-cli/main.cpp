@@ -47,7 +47,8 @@ Global options:
                          OPTIONS as key=value,key=value (password=NNNNNN,
                          bands=36|31, allowances=a:b:c:d:e:f,
                          features=mix+bass+link, model=, firmware=,
-                         activation=YYYY-MM-DD, state=PATH, ...)
+                         activation=YYYY-MM-DD, state=PATH, interval=MS
+                         between two indications (default 0), ...)
   --password NNNNNN      the amplifier's six-digit connection password
   --device ID            the amplifier to use (default: the first one found)
   --timeout S            give up after S seconds without progress (default 10;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace simulated {
@@ -217,6 +218,14 @@ const std::map<std::string, Setter, std::less<>> &setters()
              options.indicationSize = static_cast<std::size_t>(*size);
              return std::nullopt;
          }},
+        {"interval",
+         [](AmplifierOptions &options, std::string_view value) -> std::optional<std::string> {
+             const auto interval = number(value, 0, 1000);
+             if (!interval)
+                 return bad("interval", value, "milliseconds 0..1000");
+             options.indicationIntervalMilliseconds = static_cast<int>(*interval);
+             return std::nullopt;
+         }},
     };
     return table;
 }
@@ -225,7 +234,13 @@ const std::map<std::string, Setter, std::less<>> &setters()
 
 std::variant<AmplifierOptions, std::string> AmplifierOptions::parse(std::string_view text)
 {
-    AmplifierOptions options;
+    return parse(text, AmplifierOptions());
+}
+
+std::variant<AmplifierOptions, std::string> AmplifierOptions::parse(std::string_view text,
+                                                                    AmplifierOptions defaults)
+{
+    AmplifierOptions options = std::move(defaults);
     if (text.empty())
         return options;
     std::set<std::string_view> seen;

@@ -36,10 +36,16 @@ struct AmplifierOptions {
     std::optional<std::size_t> dropLinkAfter;  // image bytes indicated before the link drops
     int latencyMilliseconds = 0;               // 0..10000, before each backend event
     std::size_t indicationSize = 20;           // 20..512 bytes per indication
+    // 0..1000, at least this long from one indication to the next, as a link
+    // carries one indication per connection event; 0: one per loop turn.
+    int indicationIntervalMilliseconds = 0;
 
-    // Parses "key=value,key=value"; an empty text gives the defaults. Returns
-    // the options, or an error text naming the bad key or value.
+    // Parses "key=value,key=value" over `defaults` (the values above when not
+    // given); an empty text gives the defaults. Returns the options, or an
+    // error text naming the bad key or value.
     static std::variant<AmplifierOptions, std::string> parse(std::string_view text);
+    static std::variant<AmplifierOptions, std::string> parse(std::string_view text,
+                                                             AmplifierOptions defaults);
 };
 
 } // namespace simulated

@@ -28,10 +28,13 @@ SimulatedBackend::SimulatedBackend(engine::EventLoop &loop, AmplifierOptions opt
     , _amplifier(std::move(options))
 {
     _amplifier.onIndicate = [this](std::vector<std::uint8_t> piece) {
-        _deliver([this, piece = std::move(piece)] {
-            if (const auto &report = events().characteristicValue)
-                report(_amplifier.options().id, bluetoothle_plugin::indicateCharacteristic, piece);
-        });
+        _deliver(
+            [this, piece = std::move(piece)] {
+                if (const auto &report = events().characteristicValue)
+                    report(_amplifier.options().id, bluetoothle_plugin::indicateCharacteristic,
+                           piece);
+            },
+            Pacing::indication);
     };
     _amplifier.onDropLink = [this] {
         _connected = false;
@@ -151,13 +154,23 @@ std::optional<std::string> SimulatedBackend::writeValue(const std::string &devic
     return std::nullopt;
 }
 
-void SimulatedBackend::_deliver(std::function<void()> event)
+void SimulatedBackend::_deliver(std::function<void()> event, Pacing pacing)
 {
     // Events travel like notifications over a link: in order, each in its
     // own turn of the loop (so whatever else the program posts meanwhile
-    // runs between them), each `latency` after it was sent.
-    const engine::Milliseconds latency(_amplifier.options().latencyMilliseconds);
-    _queue.emplace_back(_loop.now() + latency, std::move(event));
+    // runs between them), each `latency` after it was sent. A link carries
+    // one indication per connection event, so an indication also comes no
+    // sooner than `interval` after the one before it: a burst of them (the
+    // parameter image) is spread out as over a real link.
+    const auto &options = _amplifier.options();
+    engine::Milliseconds due = _loop.now() + engine::Milliseconds(options.latencyMilliseconds);
+    if (pacing == Pacing::indication) {
+        if (_lastIndication)
+            due = std::max(due, *_lastIndication +
+                                    engine::Milliseconds(options.indicationIntervalMilliseconds));
+        _lastIndication = due;
+    }
+    _queue.emplace_back(due, std::move(event));
     if (!_pumping)
         _schedulePump();
 }

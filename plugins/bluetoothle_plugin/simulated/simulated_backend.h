@@ -14,7 +14,8 @@ namespace simulated {
 
 // The plugin backend that reaches the simulated amplifier instead of a radio.
 // Every outcome is reported later through the event loop, in order, one event
-// per turn (after `latency` milliseconds when the options ask for it).
+// per turn (after `latency` milliseconds when the options ask for it, and
+// indications at least `interval` milliseconds apart).
 class SimulatedBackend : public bluetoothle_plugin::Backend {
 public:
     SimulatedBackend(engine::EventLoop &loop, AmplifierOptions options);
@@ -41,8 +42,10 @@ public:
     bool isConnected() const { return _connected; }
 
 private:
+    enum class Pacing { event, indication };
+
     // Runs `event` in a later turn of the loop; nothing runs once the backend is gone.
-    void _deliver(std::function<void()> event);
+    void _deliver(std::function<void()> event, Pacing pacing = Pacing::event);
     void _schedulePump();
     void _scanTick();
     void _reportScanResult();
@@ -56,6 +59,8 @@ private:
     // Events waiting for their turn, with the time each is due.
     std::deque<std::pair<engine::Milliseconds, std::function<void()>>> _queue;
     bool _pumping = false;
+    // When the latest indication is due.
+    std::optional<engine::Milliseconds> _lastIndication;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -357,6 +357,7 @@ EqualizerPage::EqualizerPage(QWidget *parent)
     _curve = new EqualizerCurve([](int band, double gain, std::int64_t frequency,
                                    bool final) { applyDrag(band, gain, frequency, final); },
                                 this);
+    _curve->setObjectName(QStringLiteral("equalizerCurve"));
     layout->addWidget(_curve, 1);
     layout->addWidget(_buildBands());
     layout->addWidget(_buildCrossOver());

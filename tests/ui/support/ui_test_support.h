@@ -11,9 +11,14 @@
 #include "quorin/ui/device_dialog.h"
 #include "quorin/ui/modal_dialog.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace ui_test {
@@ -39,6 +44,36 @@ Dialog *openDialog(QWidget *window)
     }
     return nullptr;
 }
+
+// Records every dialog of type `Dialog` that shows while it exists, the moment it shows: a
+// dialog that opens and closes again between two polls of a wait is still seen, however fast
+// the build.
+template<typename Dialog>
+class ShownDialogs : public QObject {
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+
+    // Runs for each dialog as it shows (e.g. to watch its progress bar).
+    std::function<void(Dialog *)> onShown;
+    // Every dialog seen so far, in order; an entry turns null when its dialog is deleted.
+    const QList<QPointer<Dialog>> &dialogs() const { return _dialogs; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *dialog = qobject_cast<Dialog *>(watched)) {
+                _dialogs << dialog;
+                if (onShown)
+                    onShown(dialog);
+            }
+        }
+        return false;
+    }
+
+private:
+    QList<QPointer<Dialog>> _dialogs;
+};
 
 // The program's main window in a 1280 x 720 window against a simulated amplifier, reached
 // through the real plugin channels. Every wait ends as soon as its condition holds, or after

@@ -1,0 +1,90 @@
+#include "host/program.h"
+
+#include "engine/engine.h"
+#include "engine/qt/qt_event_loop.h"
+#include "host/application_module.h"
+#include "plugins/bluetoothle_plugin/backend_factory.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPoint>
+#include <QSize>
+#include <QTimer>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace host {
+namespace {
+
+// In logical pixels: Qt scales them for the monitor the window opens on
+// (150 %: at (15, 15), 1920 x 1080 device pixels).
+constexpr QPoint windowOrigin(10, 10);
+constexpr QSize windowSize(1280, 720);
+
+// The simulated amplifier as the program shows it: unless the options say
+// otherwise, its indications come as far apart as over a real link, so that
+// its parameter image takes a few seconds to load, as a real amplifier's
+// does.
+simulated::AmplifierOptions simulatedAmplifier()
+{
+    simulated::AmplifierOptions options;
+    options.indicationIntervalMilliseconds = simulatedIndicationInterval;
+    return options;
+}
+
+} // namespace
+
+int runProgram(int &argc, char **argv, const HostArguments &arguments, const ProgramSetup &setup)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Norvane"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/norvane/norvane.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("norvane"));
+
+    engine::QtEventLoop loop;
+    engine::Engine engine(loop);
+    auto backend =
+        bluetoothle_plugin::createBackend(loop, arguments.simulateOptions, simulatedAmplifier());
+    if (const auto *error = std::get_if<std::string>(&backend)) {
+        std::cerr << "Norvane: " << *error << "\nTry 'Norvane --help'.\n";
+        return exitUsage;
+    }
+    const auto plugin = bluetoothle_plugin::BluetoothlePluginRegisterWithRegistrar(
+        engine, std::get<std::unique_ptr<bluetoothle_plugin::Backend>>(std::move(backend)));
+
+    ApplicationModule module(setup.modulePath.isEmpty()
+                                 ? applicationModulePath(QCoreApplication::applicationDirPath())
+                                 : setup.modulePath);
+    if (!module.load()) {
+        std::cerr << "Norvane: " << module.errorString().toStdString() << '\n';
+        return exitModuleFailure;
+    }
+
+    // Declared after the engine and the plugin, so the module's view goes
+    // first and its channels never outlive them.
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Norvane"));
+    QWidget *view = module.createView(engine, arguments.moduleArguments, &window);
+    if (view == nullptr) {
+        std::cerr << "Norvane: " << module.errorString().toStdString() << '\n';
+        return exitModuleFailure;
+    }
+    window.setCentralWidget(view);
+    view->setFocus();
+    // The frame's top-left corner at the origin, as Windows places a window;
+    // the size is the content's.
+    window.move(windowOrigin);
+    window.resize(windowSize);
+    window.show();
+    if (setup.started)
+        QTimer::singleShot(0, &window, [&window, &setup] { setup.started(window); });
+    // Closing the last window ends the event loop with 0.
+    return QApplication::exec();
+}
+
+} // namespace host
