@@ -7,7 +7,8 @@
 //
 // Exit status: the program's (0 after closing; a crash or a sanitizer
 // report on the way out makes it non-zero), 3 when the moment was never
-// reached, 4 when the window did not close, 2 for an unknown moment. Log
+// reached, 4 when the window did not close (also after the question about
+// unsaved changes was answered), 2 for an unknown moment. Log
 // lines are dropped unless NORVANE_TEST_LOG is set.
 
 #include "engine/log.h"
@@ -407,6 +408,12 @@ int main(int argc, char **argv)
         Driver driver(window);
         reached = moment->reach(driver);
         window.close();
+        // With changes not yet written to a mode (a dragged marker), the
+        // program asks first; the user has them written, and the window
+        // closes once they have left for the amplifier.
+        if (window.isVisible()) {
+            driver.tap("写入模式1", [&window] { return !window.isVisible(); });
+        }
         // A window that refuses to close would keep the program running
         // until the test's time limit.
         if (window.isVisible()) {
