@@ -1,5 +1,7 @@
 #include "host/command_line.h"
 
+#include "plugins/bluetoothle_plugin/simulated/amplifier_options.h"
+
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -36,29 +38,48 @@ HostArguments splitHostArguments(const std::vector<std::string> &arguments)
     return split;
 }
 
+std::optional<std::string> firstUnknownOption(const std::vector<std::string> &arguments)
+{
+    for (const std::string &argument : arguments) {
+        if (argument == "--")
+            break;
+        const bool known = argument == "--simulate" || argument.starts_with("--simulate=") ||
+                           argument == "-h" || argument == "--help" || argument == "-?" ||
+                           argument == "--help-all";
+        // A lone "-" is an argument, as for most programs.
+        if (!known && argument.size() > 1 && argument.front() == '-')
+            return argument;
+    }
+    return std::nullopt;
+}
+
+std::string usageLine()
+{
+    return "Usage: Norvane [--simulate[=OPTIONS]] [-- ARGUMENT...]\n";
+}
+
 std::string usageText()
 {
-    return R"(Usage: Norvane [--simulate[=OPTIONS]] [ARGUMENT...]
-
+    return usageLine() + R"(
 Tunes the Norvane twelve-output car-audio DSP amplifier over Bluetooth LE.
 
 Options:
   --simulate[=OPTIONS]  use the simulated amplifier instead of Bluetooth LE;
-                        OPTIONS as key=value,key=value (password=NNNNNN,
-                        bands=36|31, allowances=a:b:c:d:e:f,
-                        features=mix+bass+link, model=, firmware=,
-                        activation=YYYY-MM-DD, state=PATH, interval=MS
-                        between two indications (default 5), ...)
-  -h, --help            show this help and exit
+                        OPTIONS is key=value,key=value,... of these keys
+                        (interval is 5 unless given, so that the parameters
+                        load as over a real link):
+)" + simulated::AmplifierOptions::help(4) +
+           R"(  -h, --help            show this help and exit
 
-Every other argument is handed to the application module unchanged; Qt's
-own options (-platform, -style, ...) are read by Qt as well. "--" ends the
-options above.
+Qt's own options (-platform, -style, ...) are read by Qt; any other option is
+refused. Arguments that are no options, and everything after "--", are
+handed to the application module unchanged.
 
 The application module is data/app.so beside the executable.
 
 Exit codes: 0 the window was closed, 1 the application module could not be
-loaded or could not create its view, 2 invalid --simulate options.
+loaded or could not create its view, 2 an unknown option or invalid --simulate
+options.
 )";
 }
 

@@ -18,10 +18,17 @@ struct HostArguments {
 };
 
 // The host's options are recognised up to a "--"; that and every argument
-// after it reach the module unchanged. Unknown options are the module's.
+// after it reach the module unchanged.
 HostArguments splitHostArguments(const std::vector<std::string> &arguments);
 
-// The text printed for --help.
+// The first option among `arguments` (what is left of the command line
+// after Qt took its own options such as -platform) that neither the host
+// nor Qt knows, up to a "--"; a mistyped option ("--simualte") must not
+// start the program on real Bluetooth as if nothing had been asked.
+std::optional<std::string> firstUnknownOption(const std::vector<std::string> &arguments);
+
+// The text printed for --help, and its first line.
 std::string usageText();
+std::string usageLine();
 
 } // namespace host

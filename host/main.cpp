@@ -4,7 +4,8 @@
 // Qt event loop until the window is closed.
 //
 // Exit codes: 0 the window was closed, 1 the application module could not be
-// loaded or could not create its view, 2 invalid --simulate options.
+// loaded or could not create its view, 2 an unknown option or invalid
+// --simulate options.
 
 #include "host/command_line.h"
 #include "host/program.h"

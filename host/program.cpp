@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace host {
 namespace {
@@ -45,6 +46,16 @@ int runProgram(int &argc, char **argv, const HostArguments &arguments, const Pro
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/norvane/norvane.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("norvane"));
+
+    // What Qt left of the command line after taking its own options.
+    std::vector<std::string> left;
+    for (const QString &argument : QCoreApplication::arguments().mid(1))
+        left.push_back(argument.toStdString());
+    if (const auto unknown = firstUnknownOption(left)) {
+        std::cerr << "Norvane: unknown option '" << *unknown << "'\n"
+                  << usageLine() << "Try 'Norvane --help' for the options.\n";
+        return exitUsage;
+    }
 
     engine::QtEventLoop loop;
     engine::Engine engine(loop);

@@ -12,7 +12,7 @@ namespace host {
 
 // Exit codes of the program: 0 the window was closed.
 inline constexpr int exitModuleFailure = 1; // the module could not be loaded or make its view
-inline constexpr int exitUsage = 2;         // invalid --simulate options
+inline constexpr int exitUsage = 2;         // an unknown option, invalid --simulate options
 
 // Milliseconds between two indications of the simulated amplifier when its
 // options give no interval: about three seconds for the parameter image.

@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "--simulate --device NOPE --timeout 1 device pull FOLDER/out.tuner", 3,
                     "device NOPE was not found within 1 s"},
         FailureCase{"no_adapter", "device scan", 3, "Bluetooth is not available"},
+        // Less than a millisecond would be no wait at all.
+        FailureCase{"timeout_below_a_millisecond", "--simulate --timeout 0.0004 device scan", 2,
+                    "--timeout must be a number of seconds from 0.001 to 3600"},
         FailureCase{"preset_bad_mode", "preset curve FOLDER/none.tuner --mode x --output 0", 2,
                     "--mode must be a mode from 0 to 5"},
         FailureCase{"preset_new_nowhere", "preset new FOLDER/absent/out.tuner", 2,

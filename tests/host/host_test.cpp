@@ -129,6 +129,14 @@ void HostTest::usage_data()
         << QStringList{"--simulate=bands=40"} << 2 << QByteArray() << QByteArray("--simulate");
     QTest::newRow("unknown --simulate key")
         << QStringList{"--simulate=colour=red"} << 2 << QByteArray() << QByteArray("colour");
+    // A mistyped option does not start the program on real Bluetooth.
+    QTest::newRow("mistyped --simulate") << QStringList{"--simualte"} << 2 << QByteArray()
+                                         << QByteArray("unknown option '--simualte'");
+    QTest::newRow("unknown option among Qt's own")
+        << QStringList{"-platform", "offscreen", "--colour=red"} << 2 << QByteArray()
+        << QByteArray("Usage: Norvane");
+    QTest::newRow("--help lists every simulator option")
+        << QStringList{"--help"} << 0 << QByteArray("drop-link-after=BYTES") << QByteArray();
     // Past "--" nothing is the host's: without a module that ends in exit 1.
     QTest::newRow("--help after --")
         << QStringList{"--", "--help"} << 1 << QByteArray() << QByteArray("data/app.so");
@@ -227,21 +235,14 @@ void HostTest::windowOpensScaledAndClosesWithZero()
 
 void HostTest::argumentsReachTheModuleAsUtf8()
 {
-    const QStringList arguments = {"--simulate=password=123456",
-                                   "输入/输出",
-                                   "a b",
-                                   "é",
-                                   "--unknown=1",
-                                   "--",
-                                   "--simulate=x",
-                                   "--help"};
+    const QStringList arguments = {
+        "--simulate=password=123456", "输入/输出", "a b", "é", "--", "--simulate=x", "--help"};
     const Run run = _run(_install("stand-in", STAND_IN_MODULE), arguments);
 
     QVERIFY2(run.exitCode == 0, run.errors.constData());
     const QList<QByteArray> expected = {"\xe8\xbe\x93\xe5\x85\xa5/\xe8\xbe\x93\xe5\x87\xba",
                                         "a b",
                                         "\xc3\xa9",
-                                        "--unknown=1",
                                         "--",
                                         "--simulate=x",
                                         "--help"};

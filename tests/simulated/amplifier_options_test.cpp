@@ -33,6 +33,14 @@ TEST(AmplifierOptionsTest, EmptyTextGivesTheDefaults)
     EXPECT_EQ(options.indicationIntervalMilliseconds, 0);
 }
 
+// The programs' --help lists every key that parse() takes.
+TEST(AmplifierOptionsTest, HelpNamesEveryKey)
+{
+    const std::string help = simulated::AmplifierOptions::help(2);
+    for (const std::string_view key : simulated::AmplifierOptions::keys())
+        EXPECT_NE(help.find("  " + std::string(key) + "="), std::string::npos) << key;
+}
+
 TEST(AmplifierOptionsTest, TextOverridesTheGivenDefaultsKeyByKey)
 {
     AmplifierOptions defaults;

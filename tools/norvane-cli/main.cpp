@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/qt/qt_event_loop.h"
 #include "plugins/bluetoothle_plugin/backend_factory.h"
+#include "plugins/bluetoothle_plugin/simulated/amplifier_options.h"
 #include "tools/norvane-cli/device_session.h"
 #include "tools/norvane-cli/preset_commands.h"
 #include "tools/norvane-cli/raw_arguments.h"
@@ -16,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -44,11 +46,8 @@ Commands:
 
 Global options:
   --simulate[=OPTIONS]   use the simulated amplifier instead of Bluetooth;
-                         OPTIONS as key=value,key=value (password=NNNNNN,
-                         bands=36|31, allowances=a:b:c:d:e:f,
-                         features=mix+bass+link, model=, firmware=,
-                         activation=YYYY-MM-DD, state=PATH, interval=MS
-                         between two indications (default 0), ...)
+                         OPTIONS is key=value,key=value,... of the keys
+                         below (interval is 0 unless given)
   --password NNNNNN      the amplifier's six-digit connection password
   --device ID            the amplifier to use (default: the first one found)
   --timeout S            give up after S seconds without progress (default 10;
@@ -59,6 +58,8 @@ Global options:
 Exit codes: 0 success, 1 the files differ (preset diff), 2 usage error or
 unreadable/invalid file, 3 link or device failure (no adapter, not found,
 wrong password, time-out).
+
+Keys of --simulate:
 )";
 
 constexpr const char *presetHelp = R"(Usage: norvane-cli preset new|dump|diff|curve|slices ...
@@ -249,7 +250,7 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(help)) {
         if (word(0) != "device")
-            std::cout << globalHelp;
+            std::cout << globalHelp << simulated::AmplifierOptions::help(2);
         else if (word(1) == "scan")
             std::cout << scanHelp;
         else if (word(1) == "pull")
@@ -326,9 +327,11 @@ int main(int argc, char **argv)
     if (parser.isSet(timeout)) {
         bool ok = false;
         const double seconds = parser.value(timeout).toDouble(&ok);
-        if (!ok || !(seconds > 0) || seconds > 3600)
-            return usage("--timeout must be a number of seconds between 0 and 3600");
-        options.timeout = engine::Milliseconds(static_cast<long long>(seconds * 1000));
+        // Timers count whole milliseconds: less than one would be no wait.
+        const auto milliseconds = ok ? std::llround(seconds * 1000) : 0;
+        if (!ok || !(seconds <= 3600) || milliseconds < 1)
+            return usage("--timeout must be a number of seconds from 0.001 to 3600");
+        options.timeout = engine::Milliseconds(milliseconds);
         scanDuration = options.timeout;
     }
     if (!parser.isSet(verbose))

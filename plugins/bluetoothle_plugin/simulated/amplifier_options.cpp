@@ -2,6 +2,7 @@
 
 #include "plugins/bluetoothle_plugin/simulated/wire_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -231,6 +232,44 @@ const std::map<std::string, Setter, std::less<>> &setters()
 }
 
 } // namespace
+
+std::vector<std::string_view> AmplifierOptions::keys()
+{
+    std::vector<std::string_view> names;
+    for (const auto &entry : setters())
+        names.push_back(entry.first);
+    return names;
+}
+
+std::string AmplifierOptions::help(int indent)
+{
+    static constexpr std::pair<const char *, const char *> lines[] = {
+        {"name=TEXT", "the advertised name (Norvane DSP)"},
+        {"id=TEXT", "the device id (SIM-00:11:22:33:44:55)"},
+        {"password=NNNNNN", "ask for this connection password (default: none)"},
+        {"bands=36|31", "equalizer bands per output"},
+        {"allowances=a:b:c:d:e:f", "usable bands per stereo pair, 0..36 each"},
+        {"features=mix+bass+link", "editable routing, bass management, linked pairs; none"},
+        {"model=TEXT", "the model, at most 10 characters (NV-DSP12)"},
+        {"firmware=TEXT", "the firmware version, at most 16 characters (V1.0.0)"},
+        {"activation=YYYY-MM-DD", "the activation date (2024-01-15)"},
+        {"state=PATH", "a preset file that keeps the stored modes and globals"},
+        {"interval=MS", "at least this long from one indication to the next, 0..1000"},
+        {"latency=MS", "the delay of every event of the link, 0..10000"},
+        {"indication=N", "bytes per indication, 20..512 (20)"},
+        {"drop-ack=N", "leave the acknowledgement of import slice N (0..7) out once"},
+        {"corrupt=N", "corrupt the N-th frame the amplifier sends"},
+        {"drop-link-after=BYTES", "drop the link after this many bytes of the image"},
+    };
+    const std::string margin(static_cast<std::size_t>(indent), ' ');
+    std::string text;
+    for (const auto &[key, meaning] : lines) {
+        std::string line = margin + key;
+        line.resize(std::max(line.size() + 2, margin.size() + 24), ' ');
+        text += line + meaning + '\n';
+    }
+    return text;
+}
 
 std::variant<AmplifierOptions, std::string> AmplifierOptions::parse(std::string_view text)
 {

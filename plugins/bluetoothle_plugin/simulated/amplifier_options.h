@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace simulated {
 
@@ -46,6 +47,12 @@ struct AmplifierOptions {
     static std::variant<AmplifierOptions, std::string> parse(std::string_view text);
     static std::variant<AmplifierOptions, std::string> parse(std::string_view text,
                                                              AmplifierOptions defaults);
+
+    // The keys parse() takes, in alphabetical order.
+    static std::vector<std::string_view> keys();
+    // One line per key for the programs' --help: the key with its value and
+    // what it does, indented by `indent` spaces.
+    static std::string help(int indent);
 };
 
 } // namespace simulated
