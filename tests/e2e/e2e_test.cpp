@@ -148,13 +148,26 @@ protected:
         return outcome.value_or(norvane_cli::Outcome{-1, "did not end"});
     }
 
-    std::filesystem::path path(const std::string &name) const
+    // A file in the temporary folder, removed when the test ends, also when
+    // it fails.
+    std::filesystem::path path(const std::string &name)
     {
-        return std::filesystem::temp_directory_path() /
-               ("norvane-e2e-" + std::to_string(::getpid()) + "-" + name);
+        return _files.emplace_back(std::filesystem::temp_directory_path() /
+                                   ("norvane-e2e-" + std::to_string(::getpid()) + "-" + name));
+    }
+
+    ~SessionTest() override
+    {
+        for (const auto &file : _files) {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
     }
 
     std::vector<std::string> progress;
+
+private:
+    std::vector<std::filesystem::path> _files;
 };
 
 TEST_F(SessionTest, ImportLeavesTheAmplifierHoldingEveryValueOfTheStore)
@@ -182,8 +195,6 @@ TEST_F(SessionTest, ImportLeavesTheAmplifierHoldingEveryValueOfTheStore)
     ASSERT_EQ(pulled.exitCode, 0) << pulled.message;
     expectSameParameters(store, pushed);
     EXPECT_EQ(amplifier->amplifier().storedModes()[3].volumes[5], pushed.modes[3].volumes[5] / 25);
-    std::filesystem::remove(file);
-    std::filesystem::remove(pulledFile);
 }
 
 TEST_F(SessionTest, LostAcknowledgementEndsInTheTimeOut)
@@ -200,7 +211,6 @@ TEST_F(SessionTest, LostAcknowledgementEndsInTheTimeOut)
     EXPECT_EQ(outcome.message, "time-out: the amplifier did not answer for 10 s");
     EXPECT_EQ(progress.back(), "sending slice 4 of 8");
     EXPECT_FALSE(store.connected) << "the session disconnects before it ends";
-    std::filesystem::remove(file);
 }
 
 TEST_F(SessionTest, FailuresEndWithTheirExitCodes)

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 namespace quorin::testing {
 namespace {
@@ -97,6 +98,12 @@ TEST(QtEventLoop, ImportNeverBlocksTheLoop)
 
     const auto file = std::filesystem::temp_directory_path() /
                       ("norvane-qt-loop-" + std::to_string(::getpid()) + ".tuner");
+    // Removed when the test ends, also when it fails.
+    const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path *)>
+        removed(&file, [](const std::filesystem::path *path) {
+            std::error_code ignored;
+            std::filesystem::remove(*path, ignored);
+        });
     ASSERT_TRUE(Config::save(file));
 
     // A turn of the loop every time it is free: the longest gap between two
@@ -132,7 +139,6 @@ TEST(QtEventLoop, ImportNeverBlocksTheLoop)
     session.push(file);
     QCoreApplication::exec();
     turns.stop();
-    std::filesystem::remove(file);
 
     ASSERT_TRUE(outcome.has_value()) << "the import did not end within a minute";
     EXPECT_EQ(outcome->exitCode, 0) << outcome->message;

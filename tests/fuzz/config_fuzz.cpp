@@ -20,12 +20,21 @@ namespace {
 using quorin::Config;
 using quorin::DataCenter;
 
+// The file the target saves to and loads from, removed when the fuzzer ends.
 const std::filesystem::path &scratchFile()
 {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("norvane-config-fuzz-" + std::to_string(::getpid()) + ".tuner");
-    return path;
+    struct Scratch {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() /
+            ("norvane-config-fuzz-" + std::to_string(::getpid()) + ".tuner");
+        ~Scratch()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    };
+    static const Scratch scratch;
+    return scratch.path;
 }
 
 bool sameStore(const DataCenter &a, const DataCenter &b)

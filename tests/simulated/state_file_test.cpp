@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,12 +38,21 @@ void writeFile(const fs::path &path, const quorin::Bytes &bytes)
               static_cast<std::streamsize>(bytes.size()));
 }
 
+// The running test's name as one path component: a parameterised test's
+// name holds a "/", which would make two folders of which only the inner one
+// is removed.
+std::string flatTestName()
+{
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+}
+
 class StateFileTest : public ::testing::Test {
 protected:
     StateFileTest()
         : folder(fs::temp_directory_path() /
-                 ("norvane-sim-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                 ("norvane-sim-" + std::to_string(::getpid()) + "-" + flatTestName()))
         , path(folder / "amplifier.tuner")
         , store(freshAppStore())
     {

@@ -2,6 +2,7 @@
 
 #include "quorin/config.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -19,9 +20,12 @@ class ConfigTest : public CoreTest {
 protected:
     ConfigTest()
     {
+        // A parameterised test's name holds a "/", which would make two
+        // folders of which only the inner one is removed.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         folder = fs::temp_directory_path() /
-                 ("norvane-config-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("norvane-config-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
