@@ -96,6 +96,25 @@ TEST_F(StateFileTest, ImportedStateSurvivesARestartAndReadsBackInTheApp)
     EXPECT_EQ(firstDifference(expectedFile, appView(restarted.amplifier)), "");
 }
 
+// A slice the amplifier could not keep is not acknowledged, so the push
+// fails instead of succeeding; nothing half-written is left beside the file.
+TEST_F(StateFileTest, SliceThatCannotBeWrittenIsNotAcknowledged)
+{
+    // A folder in place of the state file: the final rename cannot replace it.
+    fs::create_directories(path);
+    AmplifierHarness harness(stateOption());
+    harness.login();
+    harness.takeReplies();
+    harness.send(quorin::ImportMessage(0));
+    EXPECT_TRUE(harness.takeReplies().empty());
+    bool reported = false;
+    for (const auto &line : logLines)
+        reported = reported || line.find("could not be written") != std::string::npos;
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+}
+
 TEST_F(StateFileTest, SaveAndGlobalMessagesAreWrittenThrough)
 {
     {

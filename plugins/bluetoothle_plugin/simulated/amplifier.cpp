@@ -573,7 +573,12 @@ void Amplifier::_handleImportSlice(ByteView payload)
         _globals = globals;
         _modeMask = modeMask;
     }
-    _saveState();
+    // An amplifier whose memory did not take the slice does not confirm it:
+    // the push then fails instead of reporting a success that is none.
+    if (!_saveState()) {
+        say("import slice " + std::to_string(slice) + " not acknowledged: the state file failed");
+        return;
+    }
     if (_ackDropPending && _options.dropAck == slice) {
         _ackDropPending = false;
         say("acknowledgement of import slice " + std::to_string(slice) + " dropped");
@@ -683,15 +688,18 @@ void Amplifier::_loadState()
     say("state loaded from " + path.string());
 }
 
-void Amplifier::_saveState() const
+bool Amplifier::_saveState() const
 {
     if (_options.statePath.empty())
-        return;
+        return true;
     const std::filesystem::path path(_options.statePath);
     const Bytes bytes =
         encodePresetFile(PresetContent{_stored, _globals, _modeMask}, _options.allowances);
-    if (auto failure = engine::writeFileAtomically(path, bytes))
+    if (auto failure = engine::writeFileAtomically(path, bytes)) {
         say("state file " + path.string() + " could not be written: " + *failure);
+        return false;
+    }
+    return true;
 }
 
 } // namespace simulated

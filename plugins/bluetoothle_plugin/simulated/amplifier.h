@@ -79,7 +79,9 @@ private:
     void _globalsChanged();
 
     void _loadState();
-    void _saveState() const;
+    // Writes the stored modes and globals to the state file (if any); false,
+    // with a log line, when that failed (no temporary file is left).
+    bool _saveState() const;
 
     AmplifierOptions _options;
     Mode _working;
