@@ -86,12 +86,20 @@ void paintTile(QPushButton *tile, bool highlighted)
                                              "border: none; border-radius: 4px; }"));
 }
 
+// Brings the response model in line with the store at once, so that the
+// curve shows a change in the same turn as the boxes; only the filters
+// whose values changed are recomputed.
+void redrawResponse()
+{
+    EqualizerResponse::instance().followStore();
+}
+
 // After a band of the selected output changed: the linked partner gets its
-// copy and the graph redraws that band.
-void sendAndRedrawBand(int band, std::int64_t frequency, double gain, double q)
+// copy and the graph redraws.
+void sendAndRedrawBand()
 {
     Equalizer::linkedSend();
-    EqualizerResponse::instance().changePeekFilter(band, frequency, gain, q);
+    redrawResponse();
 }
 
 } // namespace
@@ -342,8 +350,7 @@ void EqualizerPage::applyDrag(int band, double gain, std::int64_t frequency, boo
     // nothing may reach the amplifier, so that waits for the release.
     if (final)
         Equalizer::linkedSend();
-    EqualizerResponse::instance().changePeekFilter(band, limited, stepped,
-                                                   Equalizer::currentQValue(band));
+    redrawResponse();
 }
 
 EqualizerPage::EqualizerPage(QWidget *parent)
@@ -375,11 +382,9 @@ EqualizerPage::EqualizerPage(QWidget *parent)
     bus::BroadcastReceiver::instance().subscribe<int>(bus::topicDataUpdated, [self](int) {
         if (!self)
             return;
-        EqualizerResponse::instance().initFilters();
         self->_refreshStrip();
         self->_curve->rebuild();
     });
-    EqualizerResponse::instance().initFilters();
     _refreshStrip();
     _refreshVolumes();
     _refreshMutes();
@@ -472,8 +477,7 @@ QWidget *EqualizerPage::_buildBands()
                   EqualizerBoxKind::gain(), 0, true,
                   [band](double gain) {
                       Equalizer::setGain(channels(), band, gain);
-                      sendAndRedrawBand(band, Equalizer::currentFrequency(band), gain,
-                                        Equalizer::currentQValue(band));
+                      sendAndRedrawBand();
                   },
                   content));
         place(_frequencyBoxes, 1, "frequency-%1",
@@ -482,8 +486,7 @@ QWidget *EqualizerPage::_buildBands()
                   [band](double value) {
                       const auto frequency = static_cast<std::int64_t>(std::llround(value));
                       Equalizer::setFrequency(channels(), band, frequency);
-                      sendAndRedrawBand(band, frequency, Equalizer::currentGain(band),
-                                        Equalizer::currentQValue(band));
+                      sendAndRedrawBand();
                   },
                   content));
         place(_qValueBoxes, 2, "q-%1",
@@ -491,8 +494,7 @@ QWidget *EqualizerPage::_buildBands()
                   EqualizerBoxKind::qValue(), 1, true,
                   [band](double q) {
                       Equalizer::setQValue(channels(), band, q);
-                      sendAndRedrawBand(band, Equalizer::currentFrequency(band),
-                                        Equalizer::currentGain(band), q);
+                      sendAndRedrawBand();
                   },
                   content));
     }
@@ -515,16 +517,11 @@ QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
         EqualizerBoxKind::filter(), high ? 20 : 20000, true,
         [high](double value) {
             const auto frequency = static_cast<std::int64_t>(std::llround(value));
-            const int channel = channels().front();
-            if (high) {
+            if (high)
                 CrossOver::setHighFrequency(channels(), frequency);
-                EqualizerResponse::instance().changePassFilter(
-                    "high", CrossOver::getHighOrder(channel), frequency);
-            } else {
+            else
                 CrossOver::setLowFrequency(channels(), frequency);
-                EqualizerResponse::instance().changePassFilter(
-                    "low", CrossOver::getLowOrder(channel), frequency);
-            }
+            redrawResponse();
         },
         group);
     box->field()->setObjectName(high ? QStringLiteral("high-pass") : QStringLiteral("low-pass"));
@@ -539,16 +536,11 @@ QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
         if (index < 0 || index >= static_cast<int>(crossOverSlopes.size()))
             return;
         const std::int64_t value = crossOverSlopes[static_cast<std::size_t>(index)];
-        const int channel = channels().front();
-        if (high) {
+        if (high)
             CrossOver::setHighSlope(channels(), value);
-            EqualizerResponse::instance().changePassFilter("high", CrossOver::getHighOrder(channel),
-                                                           CrossOver::getHighFrequency(channel));
-        } else {
+        else
             CrossOver::setLowSlope(channels(), value);
-            EqualizerResponse::instance().changePassFilter("low", CrossOver::getLowOrder(channel),
-                                                           CrossOver::getLowFrequency(channel));
-        }
+        redrawResponse();
     });
     row->addWidget(slope);
     if (high) {
@@ -580,7 +572,7 @@ void EqualizerPage::_selectChannel(int channel)
         return;
     DataCenter::instance().currentEqualizerChannel = channel;
     _refreshStrip();
-    EqualizerResponse::instance().initFilters();
+    redrawResponse();
     Equalizer::notify();
     CrossOver::notify();
 }
@@ -622,7 +614,7 @@ void EqualizerPage::_openReset()
                 EqualizerGainMessage(channel).send();
             }
             Equalizer::notify();
-            EqualizerResponse::instance().initFilters();
+            redrawResponse();
             if (guard)
                 guard->done(1);
         },

@@ -88,8 +88,8 @@ private:
 // The equalizer tab: for the output selected in its channel strip, the 36
 // bands (gain, frequency, Q), the crossover and the response graph, plus
 // the output volumes and mutes. It watches Volume, Mute, Equalizer and
-// CrossOver, and recomputes the response model when it is created, when
-// another output is selected and on "lumen-topic-data-updated".
+// CrossOver; the response model follows the store through the curve, and
+// at once after the page's own changes and a switch of output.
 class EqualizerPage : public QWidget {
 public:
     explicit EqualizerPage(QWidget *parent = nullptr);
