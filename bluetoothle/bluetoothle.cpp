@@ -75,21 +75,27 @@ void BluetoothLE::_dropChannels()
     _methods.reset();
 }
 
-void BluetoothLE::_invoke(const std::string &method, const engine::Value &arguments)
+void BluetoothLE::_invoke(const std::string &method, const engine::Value &arguments,
+                          std::function<void()> answered)
 {
     if (!_methods) {
         engine::log(method + " invokeMethod error: no engine");
         return;
     }
-    _methods->invokeMethod(method, arguments, [method](const engine::codec::MethodResult &result) {
-        if (result.success)
-            engine::log(method + " invokeMethod success");
-        else if (method == "writeValue")
-            engine::log("writeValue catchError " + result.errorCode + ": " + result.errorMessage);
-        else
-            engine::log(method + " invokeMethod error " + result.errorCode + ": " +
-                        result.errorMessage);
-    });
+    _methods->invokeMethod(
+        method, arguments,
+        [method, answered = std::move(answered)](const engine::codec::MethodResult &result) {
+            if (result.success)
+                engine::log(method + " invokeMethod success");
+            else if (method == "writeValue")
+                engine::log("writeValue catchError " + result.errorCode + ": " +
+                            result.errorMessage);
+            else
+                engine::log(method + " invokeMethod error " + result.errorCode + ": " +
+                            result.errorMessage);
+            if (answered)
+                answered();
+        });
 }
 
 void BluetoothLE::isAvailable(std::function<void(std::optional<bool>)> done)
@@ -144,13 +150,16 @@ void BluetoothLE::setNotifiable(const std::string &deviceId)
                                          {"bleInputProperty", "indication"}});
 }
 
-void BluetoothLE::writeValue(const std::string &deviceId, const std::vector<std::uint8_t> &value)
+void BluetoothLE::writeValue(const std::string &deviceId, const std::vector<std::uint8_t> &value,
+                             std::function<void()> answered)
 {
-    _invoke("writeValue", engine::Map{{"deviceId", deviceId},
-                                      {"service", serviceUuid},
-                                      {"characteristic", writeCharacteristicUuid},
-                                      {"value", value},
-                                      {"bleOutputProperty", "withoutResponse"}});
+    _invoke("writeValue",
+            engine::Map{{"deviceId", deviceId},
+                        {"service", serviceUuid},
+                        {"characteristic", writeCharacteristicUuid},
+                        {"value", value},
+                        {"bleOutputProperty", "withoutResponse"}},
+            std::move(answered));
 }
 
 namespace {

@@ -74,7 +74,11 @@ public:
     // Indications on the amplifier's data characteristic.
     void setNotifiable(const std::string &deviceId);
     // Writes without response to the amplifier's write characteristic.
-    void writeValue(const std::string &deviceId, const std::vector<std::uint8_t> &value);
+    // `answered` runs when the plugin has answered, that is once it has
+    // handed the bytes to the adapter (or refused them); without an engine
+    // it never runs.
+    void writeValue(const std::string &deviceId, const std::vector<std::uint8_t> &value,
+                    std::function<void()> answered = {});
 
     void setConnectionHandler(ConnectionHandler handler)
     {
@@ -98,7 +102,8 @@ private:
     BluetoothLE() = default;
     void _attach(engine::Engine &engine);
     void _dropChannels();
-    void _invoke(const std::string &method, const engine::Value &arguments = engine::Value());
+    void _invoke(const std::string &method, const engine::Value &arguments = engine::Value(),
+                 std::function<void()> answered = {});
     void _dispatch(const engine::Value &message);
 
     engine::EngineAttachment _attachment{[this] { _dropChannels(); }};

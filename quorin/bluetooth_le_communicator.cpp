@@ -70,12 +70,21 @@ void BluetoothLECommunicator::_attachToCurrentEngine()
         _attachment.attach(engine::Engine::current());
 }
 
+void BluetoothLECommunicator::_dropFrames()
+{
+    if (_pieceTimer)
+        _attachment.cancelTimer(*_pieceTimer);
+    _pieceTimer.reset();
+    _pending.clear();
+    _busy = false;
+    ++_framesDropped;
+}
+
 void BluetoothLECommunicator::_dropLink()
 {
     // The engine is ending: its loop and the plugin's channels go with it,
-    // and so does the link. The attachment has cancelled the piece timer.
-    _pieceTimer.reset();
-    _pending.clear();
+    // and so does the link.
+    _dropFrames();
     _deviceId.clear();
     stopListen();
     MessageCenter::clearBuffer();
@@ -97,7 +106,11 @@ void BluetoothLECommunicator::_send()
         return;
     Bytes frame = std::move(_pending.front());
     _pending.pop_front();
-    write20Bytes(std::move(frame), 0, [this] { _send(); });
+    _busy = true;
+    write20Bytes(std::move(frame), 0, [this] {
+        _busy = false;
+        _send();
+    });
 }
 
 void BluetoothLECommunicator::write20Bytes(Bytes frame, std::size_t offset,
@@ -110,13 +123,22 @@ void BluetoothLECommunicator::write20Bytes(Bytes frame, std::size_t offset,
     const std::size_t size = std::min(pieceSize, frame.size() - offset);
     const ByteView piece = ByteView(frame).subspan(offset, size);
     engine::log("write20Bytes: " + pieceForLog(frame, offset, piece));
-    BluetoothLE::instance().writeValue(_deviceId, Bytes(piece.begin(), piece.end()));
-    // Without an engine nothing paces the rest, and there is no link for it.
-    _pieceTimer =
-        _attachment.startTimer(pieceInterval, [this, frame = std::move(frame), next = offset + size,
-                                               done = std::move(done)]() mutable {
-            _pieceTimer.reset();
-            write20Bytes(std::move(frame), next, std::move(done));
+    Bytes bytes(piece.begin(), piece.end());
+    // The plugin answers once the piece is written (or refused: a failed
+    // piece does not stop the frame). Without an engine there is no answer,
+    // nothing paces the rest, and there is no link for it.
+    BluetoothLE::instance().writeValue(
+        _deviceId, bytes,
+        [this, frame = std::move(frame), next = offset + size, done = std::move(done),
+         dropped = _framesDropped, alive = std::weak_ptr<bool>(_alive)]() mutable {
+            if (alive.expired() || dropped != _framesDropped)
+                return;
+            _pieceTimer =
+                _attachment.startTimer(pieceInterval, [this, frame = std::move(frame), next,
+                                                       done = std::move(done)]() mutable {
+                    _pieceTimer.reset();
+                    write20Bytes(std::move(frame), next, std::move(done));
+                });
         });
 }
 
@@ -165,10 +187,7 @@ void BluetoothLECommunicator::_handleConnectionChange(const std::string &deviceI
     engine::log("断开连接：" + deviceId);
     _deviceId.clear();
     // Nothing queued for the lost link may reach the next device.
-    if (_pieceTimer)
-        _attachment.cancelTimer(*_pieceTimer);
-    _pieceTimer.reset();
-    _pending.clear();
+    _dropFrames();
     // Bytes of a frame the lost link never finished would swallow the first
     // frames of the next link.
     MessageCenter::clearBuffer();

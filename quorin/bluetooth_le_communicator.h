@@ -6,14 +6,19 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace quorin {
 
 // The transport over the amplifier's GATT service: frames go out to the
-// write characteristic in pieces of at most 20 bytes, paced by event-loop
-// timers (at least 10 ms after each piece, frames strictly in queue order);
+// write characteristic in pieces of at most 20 bytes, frames strictly in
+// queue order. The pause of at least 10 ms after a piece starts when the
+// plugin answers that it has written the piece, not when the piece is
+// handed to it: a busy loop may deliver the request late, and two pieces
+// must never reach the amplifier back to back. The pauses are event-loop
+// timers, so the loop keeps turning while a frame is written;
 // every value the amplifier indicates goes to the message center; link
 // changes are published on "lumen-topic-connection" (1 connected, 2 data
 // channel ready, 0 disconnected).
@@ -48,12 +53,13 @@ public:
     // Ends the scan subscription.
     void stopListen();
 
-    // Writes `frame` from `offset` on, then calls `done`.
+    // Writes `frame` from `offset` on, then calls `done`; a frame cut off by
+    // a lost link never calls it.
     void write20Bytes(Bytes frame, std::size_t offset, std::function<void()> done);
 
     const std::string &deviceId() const { return _deviceId; }
-    // Whether a frame is being written (its next piece waits for a timer).
-    bool busy() const { return _pieceTimer.has_value(); }
+    // Whether a frame is being written.
+    bool busy() const { return _busy; }
     std::size_t pendingFrames() const { return _pending.size(); }
 
     // The engine the transport works on; nullptr when there is none.
@@ -61,6 +67,8 @@ public:
 
 private:
     void _attachToCurrentEngine();
+    // Ends the frame being written and drops the queued ones.
+    void _dropFrames();
     void _dropLink();
     void _send();
     void _handleConnectionChange(const std::string &deviceId,
@@ -74,9 +82,14 @@ private:
     std::string _deviceId;
     std::optional<bluetoothle::EventStream<bluetoothle::ScanResult>::Subscription> _scan;
     std::deque<Bytes> _pending;
-    // Set while a piece waits for its interval; cancelled when the link goes
-    // down, which ends the frame being written.
+    bool _busy = false;
+    // Set while a written piece waits out its interval.
     std::optional<engine::TimerId> _pieceTimer;
+    // Counts the frames ended by a lost link: the plugin's answer to a
+    // piece of such a frame must not write on.
+    std::uint64_t _framesDropped = 0;
+    // Expires with the transport; the plugin may answer a piece after that.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 } // namespace quorin

@@ -7,6 +7,8 @@
 
 #include "tests/unit/core_test_support.h"
 
+#include "tests/e2e/paced_writes.h"
+
 #include "engine/engine.h"
 #include "engine/qt/qt_event_loop.h"
 #include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
@@ -151,6 +153,26 @@ TEST(QtEventLoop, ImportNeverBlocksTheLoop)
                 static_cast<double>(longestGap) / 1e6, loop.longestWall, loop.longestCpu);
     RecordProperty("longest_import_task_cpu_us", static_cast<int>(loop.longestImportCpu * 1000));
     RecordProperty("longest_import_gap_us", static_cast<int>(longestGap / 1000));
+}
+
+// A busy UI thread delays both the timers that pace the pieces and the
+// moment the adapter's stack takes a piece; the pause after a piece must
+// still be whole when the next one reaches the adapter.
+TEST(QtEventLoop, PiecesReachTheAdapterAtLeastTenMillisecondsApartWhileTheLoopIsBusy)
+{
+    int argc = 1;
+    char name[] = "qt_loop_test";
+    char *argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    engine::ScopedLogSink quiet([](std::string_view) {});
+
+    const std::vector<Bytes> slice{Bytes(1919, 0x5A)};
+    const auto written = writePaced(slice, {4, std::chrono::milliseconds(25)});
+
+    ASSERT_EQ(written.pieces, 96U);
+    EXPECT_GE(written.shortestGap(), 10.0);
+    std::printf("shortest gap between two pieces, a 25 ms task before every fourth: %.3f ms\n",
+                written.shortestGap());
 }
 
 } // namespace
