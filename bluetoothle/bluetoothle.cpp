@@ -203,6 +203,12 @@ void BluetoothLE::_dispatch(const engine::Value &message)
         const BlueConnectionState parsed = parseConnectionState(*state);
         if (_connectionHandler)
             _connectionHandler(*deviceId, parsed);
+    } else if (type != nullptr && *type == "AdapterState") {
+        const std::string *state = textOf(message, "state");
+        if (state == nullptr || (*state != "on" && *state != "off"))
+            throw std::invalid_argument("AdapterState without \"on\" or \"off\"");
+        if (attachedEngine() != nullptr)
+            _adapterStates.add(attachedEngine()->loop(), *state == "on");
     } else if (type != nullptr && *type == "Notifiable") {
         const std::string *characteristic = textOf(message, "characteristic");
         const std::string *state = textOf(message, "state");

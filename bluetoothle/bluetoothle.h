@@ -94,6 +94,9 @@ public:
     // Scan results, one per "ScanResult" event, also repeated ones.
     EventStream<ScanResult> &scanResultStream() { return _scanResults; }
     EventStream<std::int64_t> &mtuStream() { return _mtu; }
+    // One event each time the plugin reports the adapter switched on (true)
+    // or off (false).
+    EventStream<bool> &adapterStateStream() { return _adapterStates; }
 
     // One event map from the plugin.
     void handleMessage(const engine::Value &message);
@@ -115,6 +118,7 @@ private:
     NotifiableHandler _notifiableHandler;
     EventStream<ScanResult> _scanResults;
     EventStream<std::int64_t> _mtu;
+    EventStream<bool> _adapterStates;
 };
 
 } // namespace bluetoothle

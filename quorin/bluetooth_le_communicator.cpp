@@ -133,6 +133,8 @@ void BluetoothLECommunicator::write20Bytes(Bytes frame, std::size_t offset,
          dropped = _framesDropped, alive = std::weak_ptr<bool>(_alive)]() mutable {
             if (alive.expired() || dropped != _framesDropped)
                 return;
+            if (_onPieceWritten)
+                _onPieceWritten();
             _pieceTimer =
                 _attachment.startTimer(pieceInterval, [this, frame = std::move(frame), next,
                                                        done = std::move(done)]() mutable {

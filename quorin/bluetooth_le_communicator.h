@@ -62,6 +62,12 @@ public:
     bool busy() const { return _busy; }
     std::size_t pendingFrames() const { return _pending.size(); }
 
+    // Runs each time the plugin answered a piece: the link is moving.
+    void setPieceWritten(std::function<void()> onPieceWritten)
+    {
+        _onPieceWritten = std::move(onPieceWritten);
+    }
+
     // The engine the transport works on; nullptr when there is none.
     engine::Engine *attachedEngine() const { return _attachment.engine(); }
 
@@ -82,6 +88,7 @@ private:
     std::string _deviceId;
     std::optional<bluetoothle::EventStream<bluetoothle::ScanResult>::Subscription> _scan;
     std::deque<Bytes> _pending;
+    std::function<void()> _onPieceWritten;
     bool _busy = false;
     // Set while a written piece waits out its interval.
     std::optional<engine::TimerId> _pieceTimer;

@@ -335,12 +335,34 @@ void MyHomePage::_rebuildConnection()
                                        : connected ? LinkIcon::connected
                                                    : LinkIcon::idle));
     _connectionGroup->addWidget(statusIcon);
-    auto *button = makeClickButton(connected ? "断开" : "连接",
-                                   available ? std::function<void()>([this] { connectAction(); })
-                                             : std::function<void()>(),
-                                   this);
+    auto *button = makeClickButton(
+        connected ? "断开" : "连接",
+        [this, available] { available ? connectAction() : _connectOnceBluetoothAnswers(); }, this);
     button->setObjectName("connectButton");
+    if (!available)
+        button->setToolTip("蓝牙不可用，请打开蓝牙");
     _connectionGroup->addWidget(button);
+}
+
+void MyHomePage::_connectOnceBluetoothAnswers()
+{
+    // Bluetooth may have been switched on since the last answer: ask once
+    // more, and go on or say why not. One question at a time, or every
+    // press while it is asked would open a connection dialog.
+    if (_askingForBluetooth)
+        return;
+    _askingForBluetooth = true;
+    Bluetooth::checkNow([self = QPointer<MyHomePage>(this)](bool available) {
+        if (!self)
+            return;
+        self->_askingForBluetooth = false;
+        // A press on the button the answer brought may have opened the
+        // connection dialog meanwhile.
+        if (available && ModalDialog::openDialogs(ModalDialog::hostOf(self)).isEmpty())
+            self->connectAction();
+        else if (!available)
+            showToast("蓝牙不可用，请打开蓝牙后重试");
+    });
 }
 
 void MyHomePage::_rebuildToolbar()

@@ -73,6 +73,8 @@ private:
     void _changeTab(int index);
     void _buildTitleBar(QHBoxLayout *bar);
     void _rebuildConnection();
+    // The connect button's press while Bluetooth was last said to be unavailable.
+    void _connectOnceBluetoothAnswers();
     void _rebuildToolbar();
     void _rebuildModes();
     void _handleInitStarted(int value);
@@ -83,6 +85,7 @@ private:
     QComboBox *_modes = nullptr;
     ClickButton *_saveDsp = nullptr;
     FilePicker _files = FilePicker::nativeDialogs();
+    bool _askingForBluetooth = false;
 };
 
 // The root view of the module: the home page under the toast overlay. It

@@ -27,6 +27,8 @@ struct BackendEvents {
                        const Bytes &value)>
         characteristicValue;
     std::function<void(const std::string &deviceId, std::int64_t mtu)> mtuChanged;
+    // The adapter was switched on or off (or came or went).
+    std::function<void(bool poweredOn)> adapterState;
 };
 
 // One way to reach amplifiers: real Bluetooth LE, or the simulated

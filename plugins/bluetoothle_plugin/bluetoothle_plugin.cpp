@@ -77,6 +77,9 @@ BluetoothlePlugin::BluetoothlePlugin(engine::PluginRegistrar &registrar,
     events.mtuChanged = [this](const std::string &deviceId, std::int64_t mtu) {
         _events.send(engine::Map{{"deviceId", deviceId}, {"mtuConfig", mtu}});
     };
+    events.adapterState = [this](bool poweredOn) {
+        _events.send(engine::Map{{"type", "AdapterState"}, {"state", poweredOn ? "on" : "off"}});
+    };
     _backend->setEvents(std::move(events));
     _methods.setMethodCallHandler([this](const auto &call, auto responder) {
         _handleMethodCall(call, std::move(responder));

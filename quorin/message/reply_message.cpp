@@ -2,6 +2,7 @@
 
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "engine/log.h"
+#include "quorin/models/device.h"
 
 namespace quorin {
 
@@ -27,6 +28,7 @@ void ReplyMessage::receive()
     default:
         return;
     }
+    Device::amplifierAnswered();
     broadcast_receiver::BroadcastReceiver::instance().publish<int>(
         broadcast_receiver::topicAuthenticate, value);
 }

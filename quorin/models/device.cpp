@@ -1,6 +1,7 @@
 #include "quorin/models/device.h"
 
 #include "broadcast_receiver/broadcast_receiver.h"
+#include "engine/log.h"
 #include "quorin/message/init_message.h"
 #include "quorin/models/bass.h"
 #include "quorin/models/cross_over.h"
@@ -31,13 +32,16 @@ void Device::_handleConnection(int value)
 {
     switch (value) {
     case 0:
+        _stopWaitingForAnswer();
+        _imageArriving = false;
         disconnect();
         break;
     case 1:
+        _imageArriving = false;
         connect();
         break;
     case 2:
-        InitMessage().send();
+        _sendInit();
         break;
     case 3:
         init();
@@ -45,6 +49,33 @@ void Device::_handleConnection(int value)
     default:
         break;
     }
+}
+
+void Device::_sendInit()
+{
+    _stopWaitingForAnswer();
+    InitMessage().send();
+    if (_attachment.engine() == nullptr && engine::Engine::hasCurrent())
+        _attachment.attach(engine::Engine::current());
+    _initRetry = _attachment.startTimer(initAnswerWait, [this] {
+        _initRetry.reset();
+        if (!DataCenter::instance().connected)
+            return;
+        engine::log("the amplifier did not answer the init command; sending it once more");
+        InitMessage().send();
+    });
+}
+
+void Device::_stopWaitingForAnswer()
+{
+    if (_initRetry)
+        _attachment.cancelTimer(*_initRetry);
+    _initRetry.reset();
+}
+
+void Device::amplifierAnswered()
+{
+    instance()._stopWaitingForAnswer();
 }
 
 void Device::connect()
@@ -90,6 +121,9 @@ void Device::setInitProgress(std::int64_t total, std::int64_t current)
 {
     if (total <= 0)
         return;
+    auto &device = instance();
+    device._stopWaitingForAnswer();
+    device._imageArriving = true;
     DataCenter::instance().initProgress = static_cast<double>(current) / static_cast<double>(total);
     notify();
     // The message center consumes a long frame as soon as all of its bytes

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/engine.h"
 #include "quorin/data_center.h"
 #include "quorin/models/change_notifier.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quorin {
@@ -11,8 +13,17 @@ namespace quorin {
 // The connection with the amplifier: follows "lumen-topic-connection",
 // keeps the connection flags of the store, sends the init command when the
 // data channel is ready and reports the progress of the parameter image.
+//
+// A reply can be lost on the way (a corrupted frame fails its checksum), and
+// nobody may wait for it forever: when the amplifier says nothing at all
+// within `initAnswerWait` of the init command, the command goes out once
+// more; and a parameter image that arrives is proof that the amplifier
+// accepted the login, whether or not its confirmation came through
+// (`imageArriving`).
 class Device : public Notifier<Device> {
 public:
+    static constexpr engine::Milliseconds initAnswerWait{2000};
+
     static void connect();
     static void disconnect();
     static void init();
@@ -22,6 +33,11 @@ public:
     // Bytes of the parameter image received so far out of `total`.
     // Publishes "lumen-topic-init-finished" when `current` reaches `total`.
     static void setInitProgress(std::int64_t total, std::int64_t current);
+    // The amplifier answered the init command or the login: with its
+    // identity or a status reply.
+    static void amplifierAnswered();
+    // Whether bytes of the parameter image have arrived on this link.
+    static bool imageArriving() { return instance()._imageArriving; }
 
     // "yyyy-mm-dd", or "0000-00-00" without an activation date.
     std::string activationDate() const;
@@ -33,6 +49,12 @@ private:
     friend class Notifier<Device>;
     Device();
     void _handleConnection(int value);
+    void _sendInit();
+    void _stopWaitingForAnswer();
+
+    engine::EngineAttachment _attachment{[this] { _initRetry.reset(); }};
+    std::optional<engine::TimerId> _initRetry;
+    bool _imageArriving = false;
 };
 
 // The end of the warranty: 18 months after the activation date at 00:00,

@@ -3,6 +3,8 @@
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "quorin/bluetooth_le_communicator.h"
 #include "quorin/message/authenticate_message.h"
+#include "quorin/models/device.h"
+#include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
@@ -60,6 +62,15 @@ DeviceDialog::DeviceDialog(QWidget *window)
         if (self)
             self->_handleAuthenticate(value);
     });
+    // A parameter image on its way means the amplifier accepted the login,
+    // also when its confirmation was lost: the initialisation dialog takes
+    // over.
+    auto *loadWatch = new NotifierWatch(this, [this] {
+        if (_pendingIndex != -1 && DataCenter::instance().connected && Device::imageArriving())
+            done(1);
+    });
+    loadWatch->watch(Device::instance(),
+                     [] { return std::string(Device::imageArriving() ? "1" : "0"); });
 }
 
 DeviceDialog::~DeviceDialog() = default;

@@ -94,6 +94,66 @@ TEST_F(CliTest, FileNamesThatAreNotUtf8KeepTheirBytes)
     EXPECT_EQ(readAll(state), readAll(folder / name)) << "the state file is written under its name";
 }
 
+struct LostReplyCase {
+    const char *name;
+    const char *arguments;
+};
+
+class CliLostReplies : public CliTest, public ::testing::WithParamInterface<LostReplyCase> {};
+
+// A reply corrupted on the way fails its checksum and is dropped; the
+// session must not wait for it.
+TEST_P(CliLostReplies, StillEndInAPulledFile)
+{
+    const CliRun pull = runCli(
+        std::string(GetParam().arguments) + " --timeout 8 device pull " + at("out.tuner"), folder);
+    EXPECT_EQ(pull.exitCode, 0) << pull.errors;
+    EXPECT_EQ(readAll(folder / "out.tuner").size(), presetFileSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliLostReplies,
+    ::testing::Values(
+        // The image that follows proves the login.
+        LostReplyCase{"identity", "--simulate=corrupt=2"},
+        LostReplyCase{"login_confirmation",
+                      "--simulate=password=123456,corrupt=3 --password 123456"},
+        // Nothing follows: the init command goes out once more.
+        LostReplyCase{"password_request",
+                      "--simulate=password=123456,corrupt=2 --password 123456"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct SlowCase {
+    const char *name;
+    const char *arguments;
+};
+
+class CliSlowButMoving : public CliTest, public ::testing::WithParamInterface<SlowCase> {};
+
+// The time-out counts from the last progress: every piece written or
+// received is progress, and waiting for the adapter's answer is not the
+// link's fault.
+TEST_P(CliSlowButMoving, IsNoTimeOut)
+{
+    ASSERT_EQ(runCli("preset new " + at("x.tuner"), folder).exitCode, 0);
+    std::string arguments = GetParam().arguments;
+    const auto slot = arguments.find("FOLDER");
+    if (slot != std::string::npos)
+        arguments.replace(slot, 6, folder.string());
+    const CliRun run = runCli(arguments, folder);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliSlowButMoving,
+    ::testing::Values(
+        SlowCase{"adapter_check",
+                 "--simulate=check-delay=1500 --timeout 1 device pull FOLDER/y.tuner"},
+        // 10 % of the image takes 0.6 s, a slice about 1 s.
+        SlowCase{"image", "--simulate=interval=10 --timeout 0.5 device pull FOLDER/y.tuner"},
+        SlowCase{"import", "--simulate --timeout 0.5 device push FOLDER/x.tuner"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct FailureCase {
     const char *name;
     const char *arguments;

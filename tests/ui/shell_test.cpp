@@ -53,8 +53,9 @@ class ShellTest : public QObject {
     Q_OBJECT
 
 private:
-    // A fresh program against an amplifier configured by `options`.
-    void start(const QString &options)
+    // A fresh program against an amplifier configured by `options`; waits
+    // until the plugin said that Bluetooth is there, unless told otherwise.
+    void start(const QString &options, bool waitForBluetooth = true)
     {
         _session.start(options);
         _files = std::make_shared<std::pair<QString, QString>>();
@@ -67,8 +68,8 @@ private:
             return files->second.isEmpty() ? std::nullopt : std::optional<QString>(files->second);
         };
         _session.app()->homePage()->setFilePicker(picker);
-        // Bluetooth becomes available once the plugin answered.
-        QTRY_VERIFY_WITH_TIMEOUT(hasAction(findText(_session.app(), "连接")), timeout);
+        if (waitForBluetooth)
+            QTRY_VERIFY_WITH_TIMEOUT(ui_test::bluetoothShownAvailable(_session.app()), timeout);
     }
 
     ui_test::Session _session{timeout};
@@ -129,6 +130,40 @@ private slots:
                                   (QStringList{"软件版本：v1.0_20220625", "机型：", "固件：",
                                                "激活日期：2020-01-10（已过保修期）"}),
                                   timeout);
+    }
+
+    // The amplifier's identity is corrupted on the way: the parameter image
+    // that follows proves the login, and the dialogs move on.
+    void lostIdentityReplyStillConnects()
+    {
+        start("corrupt=2");
+        ui_test::ShownDialogs<InitDialog> init;
+        QVERIFY(_session.pickAmplifier() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().inited, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
+        QCOMPARE(init.dialogs().size(), 1);
+        QVERIFY(hasAction(findText(_session.app(), "断开")));
+    }
+
+    // Bluetooth is off when the program starts and switched on later.
+    void bluetoothSwitchedOnLaterIsNoticed()
+    {
+        start("adapter-off-for=3000", false);
+        QTRY_VERIFY_WITH_TIMEOUT(findText(_session.app(), "连接") != nullptr &&
+                                     !ui_test::bluetoothShownAvailable(_session.app()),
+                                 timeout);
+        // Pressed while it is off: asked again, and told why nothing opens.
+        QVERIFY(clickText(_session.app(), "连接"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            _session.app()->toasts()->texts().contains("蓝牙不可用，请打开蓝牙后重试"), timeout);
+        QVERIFY(openDialog<DeviceDialog>(_session.app()) == nullptr);
+
+        // Switched on: the adapter's report brings the header round, no
+        // restart and no polling.
+        QTRY_VERIFY_WITH_TIMEOUT(ui_test::bluetoothShownAvailable(_session.app()), timeout);
+        QVERIFY(clickText(_session.app(), "连接"));
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<DeviceDialog>(_session.app()) != nullptr, timeout);
+        openDialog<DeviceDialog>(_session.app())->done(0);
     }
 
     void disconnectFromTheConnectButton()

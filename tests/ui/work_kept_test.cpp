@@ -29,7 +29,6 @@
 
 using namespace quorin;
 using ui_test::findText;
-using ui_test::hasAction;
 using ui_test::openDialog;
 
 namespace {
@@ -76,7 +75,7 @@ private:
             return files->isEmpty() ? std::nullopt : std::optional<QString>(*files);
         };
         _session.app()->homePage()->setFilePicker(picker);
-        QTRY_VERIFY_WITH_TIMEOUT(hasAction(findText(_session.app(), "连接")), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ui_test::bluetoothShownAvailable(_session.app()), timeout);
     }
 
     MyHomePage *home() const { return _session.app()->homePage(); }

@@ -373,6 +373,32 @@ TEST_F(TransportTest, EveryReadWhileUnavailableStartsACheckWithItsOwnRetry)
     EXPECT_EQ(plugin.callsOf("isAvailable").size(), 6U) << "a retry is not retried";
 }
 
+TEST_F(TransportTest, AdapterSwitchedOnOrOffIsAskedAboutAtOnce)
+{
+    auto &bluetooth = Bluetooth::instance();
+    plugin.availableAnswers = {false, false};
+    Bluetooth::checkAvailable();
+    loop.advance(Bluetooth::retryDelay * 2);
+    ASSERT_EQ(plugin.callsOf("isAvailable").size(), 2U) << "off at start, and the retry is over";
+    plugin.availableAnswers = {true, false};
+    int notified = 0;
+    const auto id = bluetooth.addListener([&] { ++notified; });
+
+    plugin.send({{"type", "AdapterState"}, {"state", "on"}});
+    loop.runUntilIdle();
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(bluetooth.isAvailable());
+
+    // Switched off again: the views learn it too.
+    plugin.send({{"type", "AdapterState"}, {"state", "off"}});
+    loop.runUntilIdle();
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(plugin.callsOf("isAvailable").size(), 4U);
+    plugin.availableAnswers = std::vector<bool>(10, false);
+    EXPECT_FALSE(bluetooth.isAvailable());
+    bluetooth.removeListener(id);
+}
+
 TEST_F(TransportTest, FailedAvailabilityCallKeepsTheAnswerAndStartsNoTimer)
 {
     plugin.availableAnswers = {};

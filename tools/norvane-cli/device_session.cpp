@@ -20,6 +20,9 @@ using engine::Milliseconds;
 
 // How long a clean disconnection may take before the session ends anyway.
 constexpr Milliseconds disconnectGrace{3000};
+// How long the adapter check may take: an adapter powering up answers late,
+// which is no time-out of the link, but a check must end some time.
+constexpr Milliseconds adapterCheckLimit{30000};
 
 std::string seconds(Milliseconds duration)
 {
@@ -112,19 +115,24 @@ void DeviceSession::_start(Goal goal)
     BluetoothLE::init();
     quorin::Device::instance();
     _transport = std::make_unique<quorin::BluetoothLECommunicator>();
+    _transport->setPieceWritten([this] { _keepAlive(); });
     subscribeWhileAlive(bus::topicConnection, _alive, [this](int value) { _onConnection(value); });
     subscribeWhileAlive(bus::topicAuthenticate, _alive,
                         [this](int value) { _onAuthenticate(value); });
     subscribeWhileAlive(bus::topicImport, _alive, [this](int) { _onAcknowledged(); });
     _deviceListener = quorin::Device::instance().addListener([this] {
         const auto &store = quorin::DataCenter::instance();
-        if (!_loggedIn || store.inited)
+        if (_finished || store.inited || !quorin::Device::imageArriving())
             return;
+        if (!_loggedIn)
+            _acceptLogin("the amplifier is sending its parameters");
+        // Every piece of the image is progress: a slow but steady link is
+        // no time-out.
+        _keepAlive();
         const int percent = static_cast<int>(std::floor(std::min(store.initProgress, 1.0) * 100));
         if (percent / 10 != _lastPercent / 10 || _lastPercent < 0) {
             _lastPercent = percent;
             _progress("receiving parameters: " + std::to_string(percent) + " %");
-            _keepAlive();
         }
     });
 }
@@ -151,10 +159,20 @@ void DeviceSession::_connectToFirstMatch()
 
 void DeviceSession::_whenAvailable(std::function<void()> next)
 {
+    // The time the adapter takes to answer does not count against the
+    // time-out, which starts again with its answer.
+    _startWatchdog(adapterCheckLimit, [this] {
+        _fail(exitDevice,
+              "the Bluetooth adapter did not answer within " + seconds(adapterCheckLimit));
+    });
     BluetoothLE::instance().isAvailable(
         [this, next = std::move(next), guard = std::weak_ptr<bool>(_alive)](auto available) {
             if (guard.expired() || _finished)
                 return;
+            if (_goal == Goal::scan)
+                _stopWatchdog(); // a scan listens for its own duration
+            else
+                _keepAlive();
             if (!available || !*available) {
                 _fail(exitDevice, "Bluetooth is not available: no adapter was found, it is "
                                   "switched off, or access was refused");
@@ -199,8 +217,7 @@ void DeviceSession::_onAuthenticate(int value)
         return;
     _keepAlive();
     if (value == 1) {
-        _loggedIn = true;
-        _progress("logged in");
+        _acceptLogin({});
     } else if (value == 0) {
         if (!_options.password) {
             _fail(exitDevice, "the amplifier needs its connection password (--password NNNNNN)");
@@ -213,10 +230,21 @@ void DeviceSession::_onAuthenticate(int value)
     }
 }
 
+void DeviceSession::_acceptLogin(const std::string &proof)
+{
+    if (_loggedIn)
+        return;
+    _loggedIn = true;
+    _progress(proof.empty() ? "logged in" : "logged in (" + proof + ")");
+}
+
 void DeviceSession::_onLoaded()
 {
-    if (_finished || !_loggedIn)
+    if (_finished || !_connecting)
         return;
+    // The whole image is there: the amplifier accepted the login, even if
+    // its confirmation was lost on the way.
+    _acceptLogin("the amplifier sent its parameters");
     _keepAlive();
     if (_goal == Goal::pull) {
         const auto result = quorin::Config::save(_file);
@@ -262,12 +290,28 @@ void DeviceSession::_onAcknowledged()
     quorin::ImportMessage(_slice).send();
 }
 
-void DeviceSession::_keepAlive()
+void DeviceSession::_startWatchdog(Milliseconds after, std::function<void()> expired)
+{
+    _stopWatchdog();
+    _watchdog = _loop.startTimer(after, [this, expired = std::move(expired)] {
+        _watchdog.reset();
+        expired();
+    });
+}
+
+void DeviceSession::_stopWatchdog()
 {
     if (_watchdog)
         _loop.cancelTimer(*_watchdog);
-    _watchdog = _loop.startTimer(_options.timeout, [this] {
-        _watchdog.reset();
+    _watchdog.reset();
+}
+
+void DeviceSession::_keepAlive()
+{
+    // Once the session is ending, only the disconnection grace counts.
+    if (_disconnecting || _finished)
+        return;
+    _startWatchdog(_options.timeout, [this] {
         if (!_connecting) {
             _fail(exitDevice, _options.deviceId
                                   ? "device " + *_options.deviceId + " was not found within " +

@@ -60,8 +60,15 @@ private:
     void _connectToFirstMatch();
     void _onConnection(int value);
     void _onAuthenticate(int value);
+    // A parameter image on its way counts as a login as much as the
+    // amplifier's confirmation: `proof` says which one it was.
+    void _acceptLogin(const std::string &proof);
     void _onLoaded();
     void _onAcknowledged();
+    // (Re)starts the time-out: `expired` runs when nothing moves for `after`.
+    void _startWatchdog(engine::Milliseconds after, std::function<void()> expired);
+    void _stopWatchdog();
+    // Progress: the time-out starts again.
     void _keepAlive();
     void _succeed();
     void _fail(int exitCode, const std::string &message);

@@ -99,7 +99,19 @@ struct QtBluetoothBackend::Link {
 QtBluetoothBackend::QtBluetoothBackend(engine::EventLoop &loop)
     : _loop(loop)
     , _context(std::make_unique<QObject>())
-{}
+{
+    // Switching Bluetooth on or off is reported, so that an adapter switched
+    // on after start-up is noticed without a restart.
+    auto *local = new QBluetoothLocalDevice(_context.get());
+    QObject::connect(local, &QBluetoothLocalDevice::hostModeStateChanged, _context.get(),
+                     [this](QBluetoothLocalDevice::HostMode mode) {
+                         const bool poweredOn = mode != QBluetoothLocalDevice::HostPoweredOff;
+                         _post([this, poweredOn] {
+                             if (const auto &report = events().adapterState)
+                                 report(poweredOn);
+                         });
+                     });
+}
 
 QtBluetoothBackend::~QtBluetoothBackend()
 {

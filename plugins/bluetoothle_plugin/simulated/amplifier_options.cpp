@@ -219,6 +219,22 @@ const std::map<std::string, Setter, std::less<>> &setters()
              options.indicationSize = static_cast<std::size_t>(*size);
              return std::nullopt;
          }},
+        {"adapter-off-for",
+         [](AmplifierOptions &options, std::string_view value) -> std::optional<std::string> {
+             const auto off = number(value, 0, 600000);
+             if (!off)
+                 return bad("adapter-off-for", value, "milliseconds 0..600000");
+             options.adapterOffMilliseconds = static_cast<int>(*off);
+             return std::nullopt;
+         }},
+        {"check-delay",
+         [](AmplifierOptions &options, std::string_view value) -> std::optional<std::string> {
+             const auto delay = number(value, 0, 60000);
+             if (!delay)
+                 return bad("check-delay", value, "milliseconds 0..60000");
+             options.checkDelayMilliseconds = static_cast<int>(*delay);
+             return std::nullopt;
+         }},
         {"interval",
          [](AmplifierOptions &options, std::string_view value) -> std::optional<std::string> {
              const auto interval = number(value, 0, 1000);
@@ -256,6 +272,8 @@ std::string AmplifierOptions::help(int indent)
         {"state=PATH", "a preset file that keeps the stored modes and globals"},
         {"interval=MS", "at least this long from one indication to the next, 0..1000"},
         {"latency=MS", "the delay of every event of the link, 0..10000"},
+        {"adapter-off-for=MS", "Bluetooth is off for this long after start, 0..600000"},
+        {"check-delay=MS", "how long the adapter check takes, 0..60000"},
         {"indication=N", "bytes per indication, 20..512 (20)"},
         {"drop-ack=N", "leave the acknowledgement of import slice N (0..7) out once"},
         {"corrupt=N", "corrupt the N-th frame the amplifier sends"},

@@ -40,6 +40,11 @@ struct AmplifierOptions {
     // 0..1000, at least this long from one indication to the next, as a link
     // carries one indication per connection event; 0: one per loop turn.
     int indicationIntervalMilliseconds = 0;
+    // 0..600000: Bluetooth is switched off for this long after start, then
+    // switched on (the adapter reports both).
+    int adapterOffMilliseconds = 0;
+    // 0..60000: how long the adapter check takes to answer.
+    int checkDelayMilliseconds = 0;
 
     // Parses "key=value,key=value" over `defaults` (the values above when not
     // given); an empty text gives the defaults. Returns the options, or an

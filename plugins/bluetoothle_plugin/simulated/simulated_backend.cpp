@@ -36,6 +36,22 @@ SimulatedBackend::SimulatedBackend(engine::EventLoop &loop, AmplifierOptions opt
             },
             Pacing::indication);
     };
+    if (_amplifier.options().adapterOffMilliseconds > 0) {
+        _adapterOn = false;
+        // Says so at once, as an adapter switched off just before would.
+        _deliver([this] {
+            if (const auto &report = events().adapterState)
+                report(false);
+        });
+        _adapterTimer = _loop.startTimer(
+            engine::Milliseconds(_amplifier.options().adapterOffMilliseconds), [this] {
+                _adapterTimer.reset();
+                _adapterOn = true;
+                engine::log("simulated backend: Bluetooth switched on");
+                if (const auto &report = events().adapterState)
+                    report(true);
+            });
+    }
     _amplifier.onDropLink = [this] {
         _connected = false;
         _deliver([this] {
@@ -49,18 +65,39 @@ SimulatedBackend::~SimulatedBackend()
 {
     if (_scanTimer)
         _loop.cancelTimer(*_scanTimer);
+    if (_adapterTimer)
+        _loop.cancelTimer(*_adapterTimer);
 }
 
 void SimulatedBackend::isAvailable(std::function<void(bool available)> done)
 {
-    _deliver([done = std::move(done)] {
+    const auto answer = [this, done = std::move(done)] {
         if (done)
-            done(true);
-    });
+            done(_adapterOn);
+    };
+    const int delay = _amplifier.options().checkDelayMilliseconds;
+    if (delay == 0) {
+        _deliver(answer);
+        return;
+    }
+    _loop.startTimer(engine::Milliseconds(delay),
+                     [this, answer, alive = std::weak_ptr<bool>(_alive)] {
+                         if (alive.lock())
+                             _deliver(answer);
+                     });
+}
+
+std::optional<std::string> SimulatedBackend::_requireAdapterOn() const
+{
+    if (_adapterOn)
+        return std::nullopt;
+    return "Bluetooth is switched off";
 }
 
 std::optional<std::string> SimulatedBackend::startScan()
 {
+    if (auto refusal = _requireAdapterOn())
+        return refusal;
     if (_scanning)
         return std::nullopt;
     _scanning = true;
@@ -80,6 +117,8 @@ std::optional<std::string> SimulatedBackend::stopScan()
 
 std::optional<std::string> SimulatedBackend::connect(const std::string &deviceId)
 {
+    if (auto refusal = _requireAdapterOn())
+        return refusal;
     if (deviceId != _amplifier.options().id) {
         engine::log("simulated backend: no amplifier with id " + deviceId);
         _deliver([this, deviceId] {

@@ -50,12 +50,16 @@ private:
     void _scanTick();
     void _reportScanResult();
     std::optional<std::string> _requireConnected(const std::string &deviceId) const;
+    // Why nothing can be done while Bluetooth is switched off; nullopt when on.
+    std::optional<std::string> _requireAdapterOn() const;
 
     engine::EventLoop &_loop;
     Amplifier _amplifier;
     bool _connected = false;
     bool _scanning = false;
     std::optional<engine::TimerId> _scanTimer;
+    bool _adapterOn = true;
+    std::optional<engine::TimerId> _adapterTimer;
     // Events waiting for their turn, with the time each is due.
     std::deque<std::pair<engine::Milliseconds, std::function<void()>>> _queue;
     bool _pumping = false;

@@ -27,6 +27,12 @@ bool hasAction(QWidget *widget)
     return button != nullptr && button->hasAction();
 }
 
+bool bluetoothShownAvailable(QWidget *root)
+{
+    const auto *button = root->findChild<QWidget *>("connectButton");
+    return button != nullptr && button->toolTip().isEmpty();
+}
+
 bool clickText(QWidget *root, const QString &name, int timeout)
 {
     QWidget *widget = nullptr;
@@ -78,7 +84,7 @@ void Session::start(const QString &options)
 
 quorin::DeviceDialog *Session::pickAmplifier()
 {
-    // Bluetooth becomes available once the plugin answered; until then the button ignores taps.
+    // Before the plugin has said that Bluetooth is there, a tap asks it first.
     if (!clickText(_app.get(), "连接", _timeout))
         return nullptr;
     quorin::DeviceDialog *dialog = nullptr;

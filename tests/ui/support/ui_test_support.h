@@ -28,6 +28,9 @@ QWidget *findText(QWidget *root, const QString &name);
 
 // Whether `widget` is a command button that takes taps (it ignores them without an action).
 bool hasAction(QWidget *widget);
+// Whether the header's connect button shows Bluetooth as there (no tooltip
+// naming what keeps it from working).
+bool bluetoothShownAvailable(QWidget *root);
 
 // Waits up to `timeout` ms for a visible, enabled widget named `name` under `root` that takes
 // taps (views rebuild in the next turn of the event loop), then clicks its centre once; false
