@@ -38,9 +38,9 @@ std::string describeBytes(std::span<const std::uint8_t> bytes)
 FileResult checkHeader(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() < magicLength + 1 || std::memcmp(bytes.data(), magic, magicLength) != 0)
-        return FileResult::failure("not a preset file (the \"TUNER\" header is missing)");
+        return FileResult::failure(FileProblem::notPreset, "not a preset file (the \"TUNER\" header is missing)");
     if (bytes[magicLength] != formatVersion) {
-        return FileResult::failure("unsupported preset file version " +
+        return FileResult::failure(FileProblem::newerFormat, "unsupported preset file version " +
                                    std::to_string(bytes[magicLength]) + " (expected 5)");
     }
     return FileResult::success();
@@ -108,18 +108,18 @@ FileResult readPresetFile(const std::filesystem::path &path, std::vector<std::ui
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
-        return FileResult::failure("is a folder, not a file");
+        return FileResult::failure(FileProblem::cannotOpen, "is a folder, not a file");
     // Opening a pipe or a device could block or never end.
     if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
-        return FileResult::failure("is not a regular file");
+        return FileResult::failure(FileProblem::cannotOpen, "is not a regular file");
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return FileResult::failure(std::string("cannot be opened: ") + std::strerror(errno));
+        return FileResult::failure(FileProblem::cannotOpen, std::string("cannot be opened: ") + std::strerror(errno));
     // Bytes beyond the preset layout are ignored, so never read more.
     bytes.resize(presetFileSize);
     file.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (file.bad())
-        return FileResult::failure("cannot be read");
+        return FileResult::failure(FileProblem::cannotOpen, "cannot be read");
     bytes.resize(static_cast<std::size_t>(file.gcount()));
     const auto size = std::filesystem::file_size(path, error);
     engine::log("config file size: " + std::to_string(error ? bytes.size() : size));
@@ -149,14 +149,14 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
     if (auto header = checkHeader(bytes); !header)
         return header;
     if (bytes.size() < presetFileSize) {
-        return FileResult::failure("the file is truncated (" + std::to_string(bytes.size()) +
+        return FileResult::failure(FileProblem::notPreset, "the file is truncated (" + std::to_string(bytes.size()) +
                                    " of " + std::to_string(presetFileSize) + " bytes)");
     }
     engine::log("valids: " + describeBytes(bytes.subspan(magicLength + 1, pairCount)));
     for (int block = 0; block < modeCount; ++block) {
         const std::uint8_t number = bytes[headerLength + block * modeBlockLength];
         if (!isMode(number)) {
-            return FileResult::failure("mode block " + std::to_string(block + 1) + " names mode " +
+            return FileResult::failure(FileProblem::notPreset, "mode block " + std::to_string(block + 1) + " names mode " +
                                        std::to_string(number) + " (expected 0 to 5)");
         }
     }
@@ -166,7 +166,7 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
     DataCenter fromFile;
     readPresetContents(bytes, fromFile);
     if (auto problem = firstOutOfRange(fromFile)) {
-        auto refused = FileResult::failure("value out of range: " + problem->describe());
+        auto refused = FileResult::failure(FileProblem::outOfRange, "value out of range: " + problem->describe());
         refused.outOfRange = std::move(problem);
         return refused;
     }
@@ -187,7 +187,7 @@ FileResult Config::save(const std::filesystem::path &path)
 {
     if (auto failure = engine::writeFileAtomically(path, encode(DataCenter::instance()))) {
         engine::log("Config.save " + path.string() + ": " + *failure);
-        return FileResult::failure(std::move(*failure));
+        return FileResult::failure(FileProblem::cannotWrite, std::move(*failure));
     }
     return FileResult::success();
 }

@@ -18,14 +18,30 @@ inline constexpr std::size_t presetFileSize = 14360;
 // Outcome of a file operation; `reason` says what went wrong in words the
 // caller can show. A preset file refused for a value the amplifier cannot
 // take also names that value in `outOfRange`.
+// What kept a preset file from being read or written, for the screens to
+// say in their own words; `reason` has the details, for logs and the
+// command line.
+enum class FileProblem {
+    none,
+    cannotOpen,  // a folder, a pipe or a device, missing, unreadable
+    notPreset,   // no "TUNER" header, too short, or not laid out as one
+    newerFormat, // a preset file of another format version
+    outOfRange,  // a value the amplifier cannot take (see `outOfRange`)
+    cannotWrite, // the folder, the permissions or the disk refused it
+};
+
 struct FileResult {
     bool ok = false;
     std::string reason;
     std::optional<OutOfRange> outOfRange;
+    FileProblem problem = FileProblem::none;
 
     explicit operator bool() const { return ok; }
-    static FileResult success() { return {true, {}, {}}; }
-    static FileResult failure(std::string reason) { return {false, std::move(reason), {}}; }
+    static FileResult success() { return {true, {}, {}, FileProblem::none}; }
+    static FileResult failure(FileProblem problem, std::string reason)
+    {
+        return {false, std::move(reason), {}, problem};
+    }
 };
 
 // Preset files: all six stored modes and the global settings, 14360 bytes,

@@ -22,9 +22,9 @@
 #include "quorin/ui/delay_bass/delay_phase_page.h"
 #include "quorin/ui/device_dialog.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/file_result_text.h"
 #include "quorin/ui/input_output/input_output_page.h"
 #include "quorin/ui/notifier_watch.h"
-#include "quorin/ui/out_of_range_text.h"
 #include "quorin/ui/progress_dialogs.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
@@ -464,20 +464,32 @@ void MyHomePage::importPreset()
         return;
     const std::filesystem::path file = filesystemPath(*path);
     const QString name = QFileInfo(*path).fileName();
+    // Why the file cannot be taken, in the screens' words (the English
+    // reason goes to the log); nothing of it is loaded.
+    const auto refuse = [host, name](const FileResult &result) {
+        (new MessageDialog(host, "不能导入 " + name + "：" + fileProblemText(result), {"确定"},
+                           QSize(360, 160)))
+            ->open();
+    };
+    // A file that is no preset file at all is called that, not a preset of
+    // another model.
+    std::vector<std::uint8_t> bytes;
+    DataCenter scratch;
+    auto checked = Config::readFile(file, bytes);
+    if (checked)
+        checked = Config::decode(bytes, scratch);
+    if (!checked) {
+        engine::log("Config.load " + file.string() + ": " + checked.reason);
+        refuse(checked);
+        return;
+    }
     if (!Config::isMatch(file)) {
         (new MessageDialog(host, "不是同一机型，不能导入！", {"确定"}))->open();
         return;
     }
     const auto loaded = Config::load(file);
     if (!loaded) {
-        // A value the amplifier cannot take is named in the screens' words;
-        // nothing of the file is loaded.
-        engine::log("Config.load " + file.string() + ": " + loaded.reason);
-        const QString why = loaded.outOfRange
-                                ? "数值超出范围：" + outOfRangeText(*loaded.outOfRange)
-                                : QString::fromStdString(loaded.reason);
-        (new MessageDialog(host, "不能导入 " + name + "：" + why, {"确定"}, QSize(360, 160)))
-            ->open();
+        refuse(loaded);
         return;
     }
     // Whatever becomes of the transfer, the screens show what the store
@@ -489,8 +501,10 @@ void MyHomePage::importPreset()
         showToast("已载入 " + name);
         return;
     }
-    (new ImportDialog(host))->open([](ModalDialog::Result result) {
+    (new ImportDialog(host))->open([name](ModalDialog::Result result) {
         engine::log("ImportDialog " + (result ? std::to_string(*result) : std::string("null")));
+        if (result == 1)
+            showToast("已导入 " + name);
     });
 }
 
@@ -499,13 +513,16 @@ void MyHomePage::exportPreset()
     const auto path = _files.savePreset(ModalDialog::hostOf(this));
     if (!path)
         return;
+    const QString name = QFileInfo(*path).fileName();
     const auto saved = Config::save(filesystemPath(*path));
     if (!saved) {
-        (new MessageDialog(ModalDialog::hostOf(this),
-                           "保存失败：" + QString::fromStdString(saved.reason), {"确定"},
-                           QSize(300, 150)))
+        // The English reason is in the log.
+        (new MessageDialog(ModalDialog::hostOf(this), "保存失败：" + fileProblemText(saved),
+                           {"确定"}, QSize(340, 150)))
             ->open();
+        return;
     }
+    showToast("已导出 " + name);
 }
 
 void MyHomePage::saveDsp()
@@ -521,9 +538,20 @@ void MyHomePage::saveDsp()
         }
         dialog->content()->addLayout(line);
     }
-    dialog->open([](ModalDialog::Result result) {
-        if (result)
-            writeWorkingModeTo(*result);
+    dialog->open([self = QPointer<MyHomePage>(this)](ModalDialog::Result result) {
+        if (!result || !self)
+            return;
+        const int mode = *result;
+        writeWorkingModeTo(mode);
+        const QString name = QString("模式%1").arg(mode + 1);
+        if (!DataCenter::instance().connected) {
+            showToast(name + "已保存，未连接放大器，没有写入DSP");
+            return;
+        }
+        afterFramesSent(self, [name] {
+            showToast(DataCenter::instance().connected ? "已写入" + name
+                                                       : "连接已断开，" + name + "没有写入DSP");
+        });
     });
 }
 

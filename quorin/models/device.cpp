@@ -34,6 +34,7 @@ void Device::_handleConnection(int value)
     case 0:
         _stopWaitingForAnswer();
         _imageArriving = false;
+        ++_linkEnds;
         disconnect();
         break;
     case 1:

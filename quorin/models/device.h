@@ -38,6 +38,9 @@ public:
     static void amplifierAnswered();
     // Whether bytes of the parameter image have arrived on this link.
     static bool imageArriving() { return instance()._imageArriving; }
+    // How often the plugin reported the link down (a failed connection
+    // attempt included): views tell a new loss from an old one by it.
+    static std::uint64_t linkEnds() { return instance()._linkEnds; }
 
     // "yyyy-mm-dd", or "0000-00-00" without an activation date.
     std::string activationDate() const;
@@ -55,6 +58,7 @@ private:
     engine::EngineAttachment _attachment{[this] { _initRetry.reset(); }};
     std::optional<engine::TimerId> _initRetry;
     bool _imageArriving = false;
+    std::uint64_t _linkEnds = 0;
 };
 
 // The end of the warranty: 18 months after the activation date at 00:00,

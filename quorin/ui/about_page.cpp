@@ -168,6 +168,7 @@ void ChangePasswordDialog::confirm()
     if (first.isEmpty())
         return;
     PasswordMessage(first.toUInt()).send();
+    showToast("新密码已设置，下次连接时使用");
     done(1);
 }
 

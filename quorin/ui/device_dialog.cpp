@@ -42,6 +42,13 @@ DeviceDialog::DeviceDialog(QWidget *window)
     , _transport(BluetoothLECommunicator::instance())
 {
     addTitle("设备");
+    _status = new QLabel(panel());
+    _status->setObjectName("deviceStatus");
+    _status->setAlignment(Qt::AlignCenter);
+    _status->setWordWrap(true);
+    _status->setStyleSheet("color: white; font-size: 13px;");
+    content()->addWidget(_status);
+    _setStatus("正在搜索放大器…");
     _password = makePasswordField("请输入密码", panel());
     _password->setVisible(false);
     content()->addWidget(_password);
@@ -62,15 +69,86 @@ DeviceDialog::DeviceDialog(QWidget *window)
         if (self)
             self->_handleAuthenticate(value);
     });
+    auto *linkWatch = new NotifierWatch(this, [this] { _followLink(); });
+    linkWatch->watch(Device::instance(), [] {
+        return std::to_string(DataCenter::instance().connected) + "/" +
+               std::to_string(Device::imageArriving()) + "/" + std::to_string(Device::linkEnds());
+    });
+
+    _notFoundTimer = new QTimer(this);
+    _notFoundTimer->setSingleShot(true);
+    connect(_notFoundTimer, &QTimer::timeout, this, [this] {
+        if (_results.empty())
+            _setStatus("未找到放大器，请确认放大器已通电并在附近");
+    });
+    _notFoundTimer->start(notFoundAfter);
+    _secondsLeft = new QTimer(this);
+    _secondsLeft->setInterval(250);
+    connect(_secondsLeft, &QTimer::timeout, this, &DeviceDialog::_showSecondsLeft);
+}
+
+QString DeviceDialog::statusText() const
+{
+    return _status->text();
+}
+
+void DeviceDialog::_setStatus(const QString &text)
+{
+    _status->setText(text);
+}
+
+void DeviceDialog::_followLink()
+{
+    if (!_attempting || isClosing())
+        return;
+    const auto &store = DataCenter::instance();
     // A parameter image on its way means the amplifier accepted the login,
     // also when its confirmation was lost: the initialisation dialog takes
     // over.
-    auto *loadWatch = new NotifierWatch(this, [this] {
-        if (_pendingIndex != -1 && DataCenter::instance().connected && Device::imageArriving())
-            done(1);
-    });
-    loadWatch->watch(Device::instance(),
-                     [] { return std::string(Device::imageArriving() ? "1" : "0"); });
+    if (store.connected && Device::imageArriving()) {
+        done(1);
+        return;
+    }
+    if (store.connected && !_linkUp) {
+        _linkUp = true;
+        _setStatus("已连接，正在验证…");
+        return;
+    }
+    if (store.connected || Device::linkEnds() == _linkEndsAtPick)
+        return;
+    _linkUp = false;
+    _attempting = false;
+    // After a wrong password the rows stay locked, with the seconds shown.
+    if (_wrongPassword)
+        return;
+    // The attempt failed (no link, or the link went before the login): say
+    // so, and let the user try again at once.
+    _setPasswordNeeded(false);
+    _connectTimer->stop();
+    _pendingIndex = -1;
+    _redrawList();
+    _setStatus("连接失败，请重试");
+}
+
+void DeviceDialog::_connectLockEnded()
+{
+    _pendingIndex = -1;
+    _redrawList();
+    _secondsLeft->stop();
+    if (_wrongPassword)
+        _setStatus("请点选要连接的放大器");
+    else if (!_linkUp)
+        _setStatus("放大器没有应答，请重试");
+}
+
+void DeviceDialog::_showSecondsLeft()
+{
+    if (!_connectTimer->isActive()) {
+        _secondsLeft->stop();
+        return;
+    }
+    const int seconds = (_connectTimer->remainingTime() + 999) / 1000;
+    _setStatus(QString("密码错误，%1秒后可重新连接").arg(seconds));
 }
 
 DeviceDialog::~DeviceDialog() = default;
@@ -79,6 +157,8 @@ void DeviceDialog::closing()
 {
     if (_connectTimer != nullptr)
         _connectTimer->stop();
+    _notFoundTimer->stop();
+    _secondsLeft->stop();
     _transport.stopScan();
     _transport.stopListen();
     bus::BroadcastReceiver::instance().unsubscribe(bus::topicAuthenticate);
@@ -92,6 +172,8 @@ void DeviceDialog::_handleScanResult(const bluetoothle::ScanResult &result)
     if (known == _results.end()) {
         _results.push_back(result);
         _redrawList();
+        if (_pendingIndex == -1)
+            _setStatus("请点选要连接的放大器");
         return;
     }
     // A later report with a name names the device from the next redraw on.
@@ -117,15 +199,20 @@ void DeviceDialog::pick(int index)
         return;
     _pendingIndex = index;
     _redrawList();
+    _attempting = true;
+    _linkUp = false;
+    _wrongPassword = false;
+    _linkEndsAtPick = Device::linkEnds();
+    _secondsLeft->stop();
+    const auto &picked = _results[static_cast<std::size_t>(index)];
+    _setStatus("正在连接 " +
+               QString::fromStdString(picked.name.empty() ? picked.deviceId : picked.name) + "…");
     _transport.stopScan();
-    _transport.connect(_results[static_cast<std::size_t>(index)].deviceId);
+    _transport.connect(picked.deviceId);
     if (_connectTimer == nullptr) {
         _connectTimer = new QTimer(this);
         _connectTimer->setSingleShot(true);
-        connect(_connectTimer, &QTimer::timeout, this, [this] {
-            _pendingIndex = -1;
-            _redrawList();
-        });
+        connect(_connectTimer, &QTimer::timeout, this, &DeviceDialog::_connectLockEnded);
     }
     _connectTimer->start(connectLock);
 }
@@ -135,9 +222,17 @@ void DeviceDialog::_handleAuthenticate(int value)
     switch (value) {
     case -1:
         showToast("密码错误，请重新输入！");
+        _wrongPassword = true;
+        if (_connectTimer != nullptr && _connectTimer->isActive()) {
+            _showSecondsLeft();
+            _secondsLeft->start();
+        } else {
+            _setStatus("请点选要连接的放大器");
+        }
         _transport.disconnect();
         break;
     case 0:
+        _setStatus("请输入放大器的连接密码");
         _setPasswordNeeded(true);
         break;
     case 1:
@@ -157,6 +252,7 @@ void DeviceDialog::_handlePasswordText(const QString &text)
     if (!ok)
         return;
     AuthenticateMessage(password).send();
+    _setStatus("正在验证密码…");
     _setPasswordNeeded(false);
 }
 

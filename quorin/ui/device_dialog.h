@@ -3,8 +3,10 @@
 #include "bluetoothle/bluetoothle.h"
 #include "quorin/ui/modal_dialog.h"
 
+#include <cstdint>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTimer;
@@ -15,12 +17,15 @@ class BluetoothLECommunicator;
 
 // Scans for amplifiers, connects to the one picked, asks for the connection
 // password when the amplifier wants one, and closes with 1 once the
-// amplifier accepted the login.
+// amplifier accepted the login. A line under the title says what is going
+// on: searching, nothing found, connecting, a failed attempt, and after a
+// wrong password the seconds until the rows take taps again.
 class DeviceDialog : public ModalDialog {
     Q_OBJECT
 
 public:
-    static constexpr int connectLock = 10000; // ms a pick locks the list
+    static constexpr int connectLock = 10000;   // ms a pick locks the list
+    static constexpr int notFoundAfter = 10000; // ms of scanning before "未找到放大器"
 
     explicit DeviceDialog(QWidget *window);
     ~DeviceDialog() override;
@@ -28,6 +33,7 @@ public:
     int pendingIndex() const { return _pendingIndex; }
     QListWidget *list() const { return _list; }
     QLineEdit *passwordField() const { return _password; }
+    QString statusText() const;
 
     // Taps row `index` (ignored while a connection attempt is pending).
     void pick(int index);
@@ -41,13 +47,27 @@ private:
     void _handlePasswordText(const QString &text);
     void _redrawList();
     void _setPasswordNeeded(bool needed);
+    void _setStatus(const QString &text);
+    // Follows the link of the attempt under way: up, lost, or carrying the
+    // parameter image (which proves the login).
+    void _followLink();
+    void _connectLockEnded();
+    void _showSecondsLeft();
 
     BluetoothLECommunicator &_transport;
     std::vector<bluetoothle::ScanResult> _results;
     int _pendingIndex = -1;
     QTimer *_connectTimer = nullptr;
+    QTimer *_notFoundTimer = nullptr;
+    QTimer *_secondsLeft = nullptr;
+    QLabel *_status = nullptr;
     QListWidget *_list = nullptr;
     QLineEdit *_password = nullptr;
+    // From a pick until that attempt failed: its link is followed.
+    bool _attempting = false;
+    bool _linkUp = false;
+    bool _wrongPassword = false;
+    std::uint64_t _linkEndsAtPick = 0;
 };
 
 } // namespace quorin

@@ -8,6 +8,7 @@
 #include "quorin/models/frequency_mix.h"
 #include "quorin/ui/about_page.h"
 #include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/toast.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -87,6 +88,7 @@ void InitDialog::_refresh()
     _bar->setValue(barValue(store.initProgress));
     if (!store.connected && !isClosing()) {
         engine::log("InitDialog: the link dropped");
+        showToast("连接已断开，参数没有载入完整");
         done(std::nullopt);
     }
 }

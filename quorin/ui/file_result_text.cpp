@@ -1,4 +1,4 @@
-#include "quorin/ui/out_of_range_text.h"
+#include "quorin/ui/file_result_text.h"
 
 #include "quorin/ui/channel_names.h"
 
@@ -155,6 +155,26 @@ QString outOfRangeText(const OutOfRange &problem)
             allowed << valueText(problem.field, value);
     }
     return place.join(' ') + "，允许 " + allowed.join("、");
+}
+
+QString fileProblemText(const FileResult &result)
+{
+    switch (result.problem) {
+    case FileProblem::none:
+        return {};
+    case FileProblem::cannotOpen:
+        return "无法打开文件";
+    case FileProblem::notPreset:
+        return "不是预设文件";
+    case FileProblem::newerFormat:
+        return "预设文件的格式版本不受支持";
+    case FileProblem::outOfRange:
+        return result.outOfRange ? "数值超出范围：" + outOfRangeText(*result.outOfRange)
+                                 : QString("数值超出范围");
+    case FileProblem::cannotWrite:
+        return "无法写入文件（请检查文件夹、写入权限和磁盘空间）";
+    }
+    return {};
 }
 
 } // namespace quorin

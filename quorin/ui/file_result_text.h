@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/config.h"
 #include "quorin/parameter_ranges.h"
 
 #include <QString>
@@ -10,5 +11,10 @@ namespace quorin {
 // the screens: where it is, what it is, its value and the allowed range in
 // the units the pages show ("模式2 FL 频段8 增益 -40.00 dB，允许 -32.12…31.87 dB").
 QString outOfRangeText(const OutOfRange &problem);
+
+// Why a preset file could not be read or written, in the words of the
+// screens (the English reason is for the log): "不是预设文件",
+// "数值超出范围：…", "无法写入文件（…）". Empty for a success.
+QString fileProblemText(const FileResult &result);
 
 } // namespace quorin
