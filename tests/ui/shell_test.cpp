@@ -1,6 +1,7 @@
 // The application shell against the simulated amplifier, through the real
 // plugin channels, with real mouse and key events on real widgets.
 
+#include "quorin/bluetooth_le_communicator.h"
 #include "quorin/config.h"
 #include "quorin/data_center.h"
 #include "quorin/main.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,9 +101,16 @@ private slots:
             _session.app()->toasts()->texts().contains("密码错误，请重新输入！"), timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
         QVERIFY(openDialog<DeviceDialog>(_session.app()) == dialog); // stays open
+        // The rows stay locked, and the dialog says for how long.
+        const QRegularExpression secondsLeft("密码错误，([0-9]+)秒后可重新连接");
+        const auto shown = secondsLeft.match(dialog->statusText());
+        QVERIFY2(shown.hasMatch(), qPrintable(dialog->statusText()));
+        QVERIFY(shown.captured(1).toInt() >= 1 && shown.captured(1).toInt() <= 10);
+        QCOMPARE(dialog->pendingIndex(), 0);
 
         // The rows unlock when the ten seconds are over; then a new tap.
         QTRY_VERIFY_WITH_TIMEOUT(dialog->pendingIndex() == -1, timeout);
+        QCOMPARE(dialog->statusText(), QString("请点选要连接的放大器"));
         QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
                           dialog->list()->visualItemRect(dialog->list()->item(0)).center());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->passwordField()->isVisible(), timeout);
@@ -164,6 +173,31 @@ private slots:
         QVERIFY(clickText(_session.app(), "连接"));
         QTRY_VERIFY_WITH_TIMEOUT(openDialog<DeviceDialog>(_session.app()) != nullptr, timeout);
         openDialog<DeviceDialog>(_session.app())->done(0);
+    }
+
+    void connectionDialogSaysWhatHappens()
+    {
+        start("reachable=no");
+        QVERIFY(clickText(_session.app(), "连接"));
+        DeviceDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openDialog<DeviceDialog>(_session.app())) != nullptr,
+                                 timeout);
+        QCOMPARE(dialog->statusText(), QString("正在搜索放大器…"));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->statusText(),
+                                  QString("未找到放大器，请确认放大器已通电并在附近"), timeout);
+        dialog->done(0);
+
+        // The link goes before the login: said, and the rows take taps at once.
+        start("password=123456");
+        dialog = _session.pickAmplifier();
+        QVERIFY(dialog != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->passwordField()->isVisible(), timeout);
+        QCOMPARE(dialog->statusText(), QString("请输入放大器的连接密码"));
+        BluetoothLECommunicator::instance().disconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->statusText(), QString("连接失败，请重试"), timeout);
+        QCOMPARE(dialog->pendingIndex(), -1);
+        QVERIFY(!dialog->passwordField()->isVisible());
+        dialog->done(0);
     }
 
     void disconnectFromTheConnectButton()
@@ -235,6 +269,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findText(_session.app(), "模式4") != nullptr, timeout);
         QVERIFY(clickText(_session.app(), "模式4"));
         QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().modeMask(), 9, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(_session.app()->toasts()->texts().contains("已写入模式4"),
+                                 timeout);
         QCOMPARE(DataCenter::instance().modeMask, 9);
         QCOMPARE(DataCenter::instance().effect, 0);
         QTRY_VERIFY_WITH_TIMEOUT(model->item(3)->isEnabled(), timeout);
@@ -257,6 +293,8 @@ private slots:
         _files->second = path;
         QVERIFY(clickText(_session.app(), "保存"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), timeout); // exactly the typed name
+        QTRY_VERIFY_WITH_TIMEOUT(_session.app()->toasts()->texts().contains("已导出 exported"),
+                                 timeout);
 
         // A file of another model is refused with the dialog.
         DataCenter other;
@@ -280,6 +318,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_session.app()) != nullptr, timeout);
         // Eight slices of up to 1919 bytes at 20 bytes per 10 ms take a while.
         QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(_session.app()) == nullptr, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(_session.app()->toasts()->texts().contains("已导入 exported"),
+                                 timeout);
         QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().storedModes()[2].volumes[1], -20, timeout);
         QCOMPARE(DataCenter::instance().modes[2].volumes[1], -500);
     }
@@ -294,6 +334,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
         QTRY_VERIFY_WITH_TIMEOUT(init.dialogs().first().isNull(), timeout);
         QVERIFY(!DataCenter::instance().inited);
+        QVERIFY(_session.app()->toasts()->texts().contains("连接已断开，参数没有载入完整"));
     }
 
     void importWithoutAcknowledgementFails()
@@ -355,6 +396,7 @@ private slots:
         QTest::keyClicks(dialog->confirmation(), "6");
         QVERIFY(clickText(dialog, "确定"));
         QTRY_VERIFY_WITH_TIMEOUT(_session.amplifier().password() == 123456U, timeout);
+        QVERIFY(_session.app()->toasts()->texts().contains("新密码已设置，下次连接时使用"));
         QTRY_VERIFY_WITH_TIMEOUT(openDialog<ChangePasswordDialog>(_session.app()) == nullptr,
                                  timeout);
     }

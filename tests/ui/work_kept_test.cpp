@@ -20,6 +20,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -74,6 +76,7 @@ private:
         picker.openPreset = [files](QWidget *) -> std::optional<QString> {
             return files->isEmpty() ? std::nullopt : std::optional<QString>(*files);
         };
+        picker.savePreset = picker.openPreset;
         _session.app()->homePage()->setFilePicker(picker);
         QTRY_VERIFY_WITH_TIMEOUT(ui_test::bluetoothShownAvailable(_session.app()), timeout);
     }
@@ -329,6 +332,48 @@ private slots:
         QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
         QCOMPARE(DataCenter::instance().modes, before.modes);
         QVERIFY(clickText(_session.app(), "确定"));
+    }
+
+    // What a file failure says is Chinese through and through; the English
+    // reason is only in the log.
+    void fileFailuresAreSaidInTheScreensWords_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        // Not "不是同一机型": it is no preset of any model.
+        QTest::newRow("import a text file") << "导入"
+                                            << "notes.txt"
+                                            << "不能导入 notes.txt：不是预设文件";
+        QTest::newRow("import a folder") << "导入"
+                                         << "folder"
+                                         << "不能导入 folder：无法打开文件";
+        QTest::newRow("export into a missing folder")
+            << "保存"
+            << "missing/x.tuner"
+            << "保存失败：无法写入文件（请检查文件夹、写入权限和磁盘空间）";
+    }
+
+    void fileFailuresAreSaidInTheScreensWords()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        start("");
+        _session.connect();
+        QFile notes(_folder.filePath("notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("Filter 1: ON PK Fc 100 Hz Gain -3.0 dB Q 1.41\n");
+        notes.close();
+        QVERIFY(QDir(_folder.path()).mkpath("folder"));
+        const DataCenter before = DataCenter::instance();
+
+        *_files = _folder.filePath(file);
+        QVERIFY(clickText(_session.app(), button));
+        QTRY_COMPARE_WITH_TIMEOUT(topDialogText(_session.app()), message, timeout);
+        QCOMPARE(DataCenter::instance().modes, before.modes);
+        QVERIFY(clickText(_session.app(), "确定"));
+        QTRY_VERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
     }
 
     void loadingWithoutAnAmplifierIsOfflineEditing()

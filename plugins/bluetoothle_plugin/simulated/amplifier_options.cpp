@@ -227,6 +227,13 @@ const std::map<std::string, Setter, std::less<>> &setters()
              options.adapterOffMilliseconds = static_cast<int>(*off);
              return std::nullopt;
          }},
+        {"reachable",
+         [](AmplifierOptions &options, std::string_view value) -> std::optional<std::string> {
+             if (value != "yes" && value != "no")
+                 return bad("reachable", value, "yes or no");
+             options.reachable = value == "yes";
+             return std::nullopt;
+         }},
         {"check-delay",
          [](AmplifierOptions &options, std::string_view value) -> std::optional<std::string> {
              const auto delay = number(value, 0, 60000);
@@ -274,6 +281,7 @@ std::string AmplifierOptions::help(int indent)
         {"latency=MS", "the delay of every event of the link, 0..10000"},
         {"adapter-off-for=MS", "Bluetooth is off for this long after start, 0..600000"},
         {"check-delay=MS", "how long the adapter check takes, 0..60000"},
+        {"reachable=yes|no", "no: the amplifier is out of reach, scans find nothing"},
         {"indication=N", "bytes per indication, 20..512 (20)"},
         {"drop-ack=N", "leave the acknowledgement of import slice N (0..7) out once"},
         {"corrupt=N", "corrupt the N-th frame the amplifier sends"},

@@ -45,6 +45,8 @@ struct AmplifierOptions {
     int adapterOffMilliseconds = 0;
     // 0..60000: how long the adapter check takes to answer.
     int checkDelayMilliseconds = 0;
+    // False: the amplifier is out of reach, and scans find nothing.
+    bool reachable = true;
 
     // Parses "key=value,key=value" over `defaults` (the values above when not
     // given); an empty text gives the defaults. Returns the options, or an

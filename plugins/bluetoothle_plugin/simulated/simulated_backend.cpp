@@ -252,7 +252,7 @@ void SimulatedBackend::_reportScanResult()
 {
     // A result still on its way when scanning stops is not reported.
     _deliver([this] {
-        if (!_scanning)
+        if (!_scanning || !_amplifier.options().reachable)
             return;
         if (const auto &report = events().scanResult)
             report(_amplifier.options().name, _amplifier.options().id,
