@@ -56,7 +56,6 @@ constexpr int statusPasswordRequired = 1;
 constexpr int statusPasswordWrong = 2;
 
 // Long-frame codes.
-constexpr int longCodeImage = 0;
 constexpr int longCodeAcknowledgement = 1;
 constexpr int longCodeImport = 2;
 constexpr std::size_t modeSlicePayloadSize = 1 + modeBlockSize;
