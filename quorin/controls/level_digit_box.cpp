@@ -45,10 +45,12 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
     layout->addWidget(_frame);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
+    // The wheel and the arrow keys move by one step from the value as it is,
+    // which may lie off the step grid (a preset file may hold any hundredth).
     _frame->setWheelHandler(
-        [this](bool up) { _report(_range.align(_value + (up ? _range.step : -_range.step))); });
+        [this](bool up) { _report(_range.clampedStepFrom(_value, up ? 1 : -1)); });
     _field->setHandlers({
-        .arrow = [this](int direction) { _report(_range.stepFrom(_value, direction)); },
+        .arrow = [this](int direction) { _report(_range.stepWithinFrom(_value, direction)); },
         // Enter leaves the field; leaving it is what commits.
         .enter = [this] { _field->clearFocus(); },
         .focusLost = [this] { _commit(); },

@@ -60,6 +60,27 @@ std::optional<double> SteppedRange::stepFrom(double value, int direction) const
     return align(next);
 }
 
+double SteppedRange::_shown(double x) const
+{
+    // The double nearest to the value with `digits` decimals: -3.13 + 0.25
+    // is -2.8799999999999999 in binary, which the store would truncate to
+    // -2.87.
+    return snapToStep(std::clamp(x, min, max), std::pow(10.0, -digits));
+}
+
+double SteppedRange::clampedStepFrom(double value, int direction) const
+{
+    return _shown(value + (direction > 0 ? step : -step));
+}
+
+std::optional<double> SteppedRange::stepWithinFrom(double value, int direction) const
+{
+    const double next = value + (direction > 0 ? step : -step);
+    if (direction > 0 ? !notAbove(next, max, step) : !notBelow(next, min, step))
+        return std::nullopt;
+    return _shown(next);
+}
+
 std::optional<double> parseNumber(const QString &text)
 {
     bool ok = false;

@@ -29,12 +29,21 @@ struct SteppedRange {
     // One step up (direction > 0) or down from value, aligned; nothing when
     // that step would leave the range.
     std::optional<double> stepFrom(double value, int direction) const;
+    // One step up or down from value without aligning it, so that a value
+    // off the grid (from a file) moves by exactly one step: clamped into the
+    // range (the wheel), or nothing when the step would leave it (the
+    // arrow keys).
+    double clampedStepFrom(double value, int direction) const;
+    std::optional<double> stepWithinFrom(double value, int direction) const;
     QString format(double value) const { return formatFixed(value, digits); }
 
     double min;
     double max;
     double step;
     int digits;
+
+private:
+    double _shown(double x) const;
 };
 
 // The number a text stands for; nothing when it is no finite number ("-", ".", "1.2.3").

@@ -155,7 +155,8 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *window)
     content()->addWidget(_confirmation);
     content()->addWidget(makeClickButton(
         "确定", [this] { confirm(); }, panel()));
-    _new->setFocus();
+    // Typing goes into the new password as soon as the dialog is open.
+    setInitialFocus(_new);
 }
 
 void ChangePasswordDialog::confirm()

@@ -212,6 +212,8 @@ void DeviceDialog::pick(int index)
     if (_connectTimer == nullptr) {
         _connectTimer = new QTimer(this);
         _connectTimer->setSingleShot(true);
+        // A coarse timer may end up to 5 % late, which the countdown would show.
+        _connectTimer->setTimerType(Qt::PreciseTimer);
         connect(_connectTimer, &QTimer::timeout, this, &DeviceDialog::_connectLockEnded);
     }
     _connectTimer->start(connectLock);

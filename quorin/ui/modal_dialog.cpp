@@ -45,7 +45,10 @@ void ModalDialog::open(std::function<void(Result)> onClosed)
         if (child->inherits("quorin::ToastOverlay"))
             child->raise();
     }
-    setFocus();
+    if (_initialFocus != nullptr)
+        _initialFocus->setFocus();
+    else
+        setFocus();
 }
 
 void ModalDialog::done(Result result)

@@ -39,6 +39,9 @@ public:
 
     // A title line of the dialog's standard look.
     void addTitle(const QString &text);
+    // The widget that has the keyboard focus when the dialog opens (the
+    // dialog itself when none is set, so that Escape reaches it).
+    void setInitialFocus(QWidget *widget) { _initialFocus = widget; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -53,6 +56,7 @@ private:
     bool _barrierDismissible = true;
     bool _closing = false;
     std::function<void(Result)> _onClosed;
+    QWidget *_initialFocus = nullptr;
 };
 
 } // namespace quorin

@@ -9,9 +9,38 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace quorin {
+namespace {
+
+// Qt hides the placeholder of a centred line edit while it has the focus,
+// which leaves a focused empty password field a blank box; this one shows
+// its hint whenever it is empty.
+class HintedLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!text().isEmpty() || placeholderText().isEmpty() || !hasFocus() ||
+            !(alignment() & Qt::AlignHCenter))
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect box = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        painter.drawText(box, Qt::AlignCenter, placeholderText());
+    }
+};
+
+} // namespace
 
 QWidget *makeClickButton(const QString &text, std::function<void()> action, QWidget *parent)
 {
@@ -37,7 +66,7 @@ QWidget *makeTabButton(const QString &text, bool checked, std::function<void()> 
 
 QLineEdit *makePasswordField(const QString &hint, QWidget *parent)
 {
-    auto *field = new QLineEdit(parent);
+    auto *field = new HintedLineEdit(parent);
     field->setPlaceholderText(hint);
     field->setEchoMode(QLineEdit::Password);
     field->setAlignment(Qt::AlignCenter);

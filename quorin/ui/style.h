@@ -27,7 +27,7 @@ QWidget *makeTabButton(const QString &text, bool checked, std::function<void()> 
 // The six-digit password field of the login and the password change:
 // digits only, at most six, each shown as "•", black text of size 20 centred
 // on white with a thin black outline, paste and select-all only in its
-// context menu.
+// context menu; its hint shows whenever it is empty, focused or not.
 QLineEdit *makePasswordField(const QString &hint, QWidget *parent);
 
 // Scroll bars in the colours of the dark screens (the platform's light ones

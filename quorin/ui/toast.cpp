@@ -62,11 +62,18 @@ void ToastOverlay::_add(const QString &text)
     auto *label = new QLabel(text, this);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     label->setStyleSheet("QLabel { color: white; font-size: 15px; padding: 10px 16px;"
                          " background-color: rgba(0, 0, 0, 200); border-radius: 8px; }");
-    label->setMaximumWidth(qMax(200, width() - 40));
-    label->adjustSize();
+    // One line whenever it fits the window; a word-wrapped label would pick
+    // a narrow width of its own and break even short texts.
+    const int widest = qMax(200, width() - 40);
+    label->ensurePolished();
+    if (label->sizeHint().width() <= widest) {
+        label->resize(label->sizeHint());
+    } else {
+        label->setWordWrap(true);
+        label->resize(widest, label->heightForWidth(widest));
+    }
     auto *opacity = new QGraphicsOpacityEffect(label);
     opacity->setOpacity(0);
     label->setGraphicsEffect(opacity);

@@ -20,7 +20,10 @@
 #include "quorin/ui/toast.h"
 #include "tests/ui/support/ui_test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -74,6 +77,42 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(ui_test::bluetoothShownAvailable(_session.app()), timeout);
     }
 
+    // Whether the field paints its hint: its grey text, against the same
+    // field without a hint.
+    static bool hintPainted(QLineEdit *field)
+    {
+        const auto greyPixels = [field] {
+            const QImage image = field->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor colour = image.pixelColor(x, y);
+                    if (colour.lightness() > 60 && colour.lightness() < 220)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        const int withHint = greyPixels();
+        const QString hint = field->placeholderText();
+        field->setPlaceholderText({});
+        const int without = greyPixels();
+        field->setPlaceholderText(hint);
+        return withHint > without + 20;
+    }
+
+    // Whether the toast showing `text` is one line high (its style gives it
+    // 10 px of padding above and below).
+    bool toastIsOneLine(const QString &text) const
+    {
+        for (auto *label : _session.app()->toasts()->findChildren<QLabel *>()) {
+            if (label->text() == text)
+                return label->height() < 2 * label->fontMetrics().lineSpacing() + 20 &&
+                       label->width() > label->fontMetrics().horizontalAdvance(text);
+        }
+        return false;
+    }
+
     ui_test::Session _session{timeout};
     std::shared_ptr<std::pair<QString, QString>> _files;
     QTemporaryDir _folder;
@@ -93,19 +132,24 @@ private slots:
         QVERIFY(!dialog->list()->isEnabled()); // locked while the attempt is pending
 
         QTRY_VERIFY_WITH_TIMEOUT(dialog->passwordField()->isVisible(), timeout);
+        // Focused and empty, the field still shows its hint.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->passwordField()->hasFocus(), timeout);
+        QVERIFY(hintPainted(dialog->passwordField()));
         QTest::keyClicks(dialog->passwordField(), "12345");
         QVERIFY(dialog->passwordField()->isVisible()); // five digits send nothing
         QTest::keyClicks(dialog->passwordField(), "9");
         QVERIFY(!dialog->passwordField()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(
             _session.app()->toasts()->texts().contains("密码错误，请重新输入！"), timeout);
+        QVERIFY(toastIsOneLine("密码错误，请重新输入！"));
         QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
         QVERIFY(openDialog<DeviceDialog>(_session.app()) == dialog); // stays open
         // The rows stay locked, and the dialog says for how long.
         const QRegularExpression secondsLeft("密码错误，([0-9]+)秒后可重新连接");
         const auto shown = secondsLeft.match(dialog->statusText());
         QVERIFY2(shown.hasMatch(), qPrintable(dialog->statusText()));
-        QVERIFY(shown.captured(1).toInt() >= 1 && shown.captured(1).toInt() <= 10);
+        QVERIFY2(shown.captured(1).toInt() >= 1 && shown.captured(1).toInt() <= 10,
+                 qPrintable(dialog->statusText()));
         QCOMPARE(dialog->pendingIndex(), 0);
 
         // The rows unlock when the ten seconds are over; then a new tap.
@@ -384,7 +428,9 @@ private slots:
         ChangePasswordDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (dialog = openDialog<ChangePasswordDialog>(_session.app())) != nullptr, timeout);
-        QTest::keyClicks(dialog->newPassword(), "1234567");
+        // Typing at once goes into the new password.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->newPassword()->hasFocus(), timeout);
+        QTest::keyClicks(QApplication::focusWidget(), "1234567");
         QCOMPARE(dialog->newPassword()->text(), QString("123456")); // a seventh digit is refused
         QTest::keyClicks(dialog->confirmation(), "12345x");
         QCOMPARE(dialog->confirmation()->text(), QString("12345"));

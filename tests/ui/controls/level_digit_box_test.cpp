@@ -173,6 +173,11 @@ private slots:
         QTest::newRow("0.375 degrees steps down")
             << outputVolume << 1.0 << 3 << QList<double>{0.75};
         QTest::newRow("0.5 degrees steps up") << outputVolume << 1.0 << 4 << QList<double>{1.25};
+        // A value from a file may lie between the steps: one step from it,
+        // not to the grid.
+        QTest::newRow("off the grid up") << outputVolume << -3.13 << 120 << QList<double>{-2.88};
+        QTest::newRow("off the grid down") << outputVolume << -3.13 << -120 << QList<double>{-3.38};
+        QTest::newRow("off the grid up to max") << outputVolume << 19.9 << 120 << QList<double>{20};
     }
 
     void wheel()
@@ -198,6 +203,12 @@ private slots:
         QTest::newRow("down at min") << gateTime << 1.0 << int(Qt::Key_Down) << QList<double>{};
         QTest::newRow("gain up to max")
             << outputVolume << 19.75 << int(Qt::Key_Up) << QList<double>{20};
+        QTest::newRow("off the grid up")
+            << outputVolume << -3.13 << int(Qt::Key_Up) << QList<double>{-2.88};
+        QTest::newRow("off the grid down")
+            << outputVolume << 0.01 << int(Qt::Key_Down) << QList<double>{-0.24};
+        QTest::newRow("off the grid past max")
+            << outputVolume << 19.9 << int(Qt::Key_Up) << QList<double>{};
     }
 
     void arrowKeys()
