@@ -216,13 +216,7 @@ MyHomePage::MyHomePage(QWidget *parent)
     modeLabel->setStyleSheet("color: white; font-size: 15px;");
     tools->addWidget(modeLabel);
     _modes = new QComboBox(toolbar);
-    _modes->setFixedHeight(30);
-    _modes->setMinimumWidth(90);
-    _modes->setStyleSheet(
-        "QComboBox { color: white; background: #2b2e33; border: 1px solid #55585f;"
-        " border-radius: 4px; padding: 0 8px; font-size: 13px; }"
-        " QComboBox QAbstractItemView { color: white; background: #2b2e33;"
-        " selection-background-color: #f5795e; }");
+    styleDropDown(_modes);
     _modes->setItemDelegate(new ModeItemDelegate(_modes));
     // A click on an unavailable mode picks nothing: the list stays open
     // (the drop-down would otherwise report the shown mode as picked).

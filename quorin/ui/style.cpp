@@ -7,6 +7,7 @@
 #include "quorin/controls/click_button.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -85,6 +86,16 @@ QLineEdit *makePasswordField(const QString &hint, QWidget *parent)
         menu.exec(field->mapToGlobal(at));
     });
     return field;
+}
+
+void styleDropDown(QComboBox *box)
+{
+    box->setFixedHeight(30);
+    box->setMinimumWidth(90);
+    box->setStyleSheet("QComboBox { color: white; background: #2b2e33; border: 1px solid #55585f;"
+                       " border-radius: 4px; padding: 0 8px; font-size: 13px; }"
+                       " QComboBox QAbstractItemView { color: white; background: #2b2e33;"
+                       " selection-background-color: #f5795e; }");
 }
 
 void darkenScrollBar(QScrollBar *bar)

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QLineEdit;
 class QScrollBar;
 class QWidget;
@@ -29,6 +30,10 @@ QWidget *makeTabButton(const QString &text, bool checked, std::function<void()> 
 // on white with a thin black outline, paste and select-all only in its
 // context menu; its hint shows whenever it is empty, focused or not.
 QLineEdit *makePasswordField(const QString &hint, QWidget *parent);
+
+// The dark drop-down of the bars (mode selector, source): white text on the
+// panel colour, a thin grey outline, the accent colour on the picked entry.
+void styleDropDown(QComboBox *box);
 
 // Scroll bars in the colours of the dark screens (the platform's light ones
 // would stand out as a white bar).

@@ -13,11 +13,13 @@
 #include "quorin/ui/input_output/route_fragment.h"
 #include "quorin/ui/modal_dialog.h"
 #include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -36,10 +38,19 @@ QLabel *whiteText(const QString &text, int fontSize, QWidget *parent)
     return label;
 }
 
+// White text beside the style's own box and tick (dark on white, as the
+// delay page's link boxes): a style sheet colour would paint the tick white
+// too, on the white box.
 QCheckBox *whiteCheck(const QString &text, QWidget *parent)
 {
     auto *check = new QCheckBox(text, parent);
-    check->setStyleSheet(QStringLiteral("QCheckBox { color: white; font-size: 15px; }"));
+    QFont font = check->font();
+    font.setPixelSize(15);
+    check->setFont(font);
+    QPalette colors = check->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        colors.setColor(group, QPalette::WindowText, Qt::white);
+    check->setPalette(colors);
     return check;
 }
 
@@ -84,7 +95,7 @@ InputOutputPage::InputOutputPage(QWidget *parent)
     topRow->addWidget(whiteText(QStringLiteral("输入"), 15, top));
     topRow->addSpacing(2);
     _source = new QComboBox(top);
-    _source->setFixedHeight(30);
+    styleDropDown(_source);
     _source->setAccessibleName(QStringLiteral("输入"));
     for (std::size_t code = 0; code < sourceNames.size(); ++code)
         _source->addItem(QString::fromUtf8(sourceNames.at(code)), static_cast<int>(code));

@@ -24,6 +24,7 @@
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <memory>
@@ -504,6 +505,33 @@ private slots:
         QCOMPARE(DataCenter::instance().masterVolume, expected);
         QTRY_COMPARE_WITH_TIMEOUT(_page->masterVolumeBox()->value(), double(expected), timeout);
         QTRY_COMPARE_WITH_TIMEOUT(globals().masterVolume, expected, timeout);
+    }
+
+    // A user tells at a glance whether the noise gate is on, and the source
+    // drop-down sits dark in the dark bar like the mode selector.
+    void checksAndSourceReadAtAGlance()
+    {
+        const auto darkPixels = [](const QImage &image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+            }
+            return count;
+        };
+        for (QCheckBox *check : {_page->noiseGateCheck(), _page->noiseSlaveCheck()}) {
+            QStyleOptionButton option;
+            option.initFrom(check);
+            const QRect box =
+                check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+            check->setChecked(false);
+            const int unchecked = darkPixels(check->grab(box).toImage());
+            check->setChecked(true);
+            const int checked = darkPixels(check->grab(box).toImage());
+            QVERIFY2(checked > unchecked + 10, qPrintable(check->text()));
+        }
+        const QImage source = _page->sourceSelector()->grab().toImage();
+        QVERIFY(darkPixels(source) > source.width() * source.height() / 2);
     }
 
     void noiseGatePerTab_data()
