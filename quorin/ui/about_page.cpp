@@ -1,5 +1,7 @@
 #include "quorin/ui/about_page.h"
 
+#include "quorin/controls/click_button.h"
+
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "engine/log.h"
 #include "quorin/data_center.h"
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,17 +24,28 @@ namespace {
 
 namespace bus = broadcast_receiver;
 
-// A text with the look of a command button and no action.
+// A text with the look of a command button (painted as one, rounded image
+// and all) and no action.
+class LabelButton : public QLabel {
+public:
+    LabelButton(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+    {
+        setObjectName("labelButton");
+        setFixedHeight(32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        ClickButton::paint(painter, size(), text());
+    }
+};
+
 QLabel *labelButton(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName("labelButton");
-    label->setAlignment(Qt::AlignCenter);
-    label->setFixedHeight(32);
-    label->setStyleSheet(
-        "QLabel { color: white; font-size: 13px;"
-        " border-image: url(:/assets/images/button.png) 8 8 8 8 stretch stretch; }");
-    return label;
+    return new LabelButton(text, parent);
 }
 
 // An outlined button; without an action it is drawn disabled.

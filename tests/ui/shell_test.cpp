@@ -3,6 +3,7 @@
 
 #include "quorin/bluetooth_le_communicator.h"
 #include "quorin/config.h"
+#include "quorin/controls/click_button.h"
 #include "quorin/data_center.h"
 #include "quorin/main.h"
 #include "quorin/models/bass.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -253,6 +255,19 @@ private slots:
                                   (QStringList{"软件版本：v1.0_20220625", "机型：NV-TEST",
                                                "固件：FW-2.1", "激活日期：2026-06-01"}),
                                   timeout);
+        // The information lines have the look of the command buttons.
+        QVERIFY(clickText(_session.app(), "关于"));
+        for (auto *label : about->findChildren<QLabel *>("labelButton")) {
+            QImage painted(label->size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            label->render(&painted, {}, {}, QWidget::DrawChildren);
+            QImage button(label->size(), QImage::Format_ARGB32_Premultiplied);
+            button.fill(Qt::transparent);
+            QPainter painter(&button);
+            ClickButton::paint(painter, label->size(), label->text());
+            painter.end();
+            QVERIFY2(painted == button, qPrintable(label->text()));
+        }
         QVERIFY(clickText(_session.app(), "断开"));
         QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
         QVERIFY(!DataCenter::instance().inited);
