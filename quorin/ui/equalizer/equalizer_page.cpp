@@ -44,6 +44,11 @@ namespace bus = broadcast_receiver;
 
 namespace {
 
+// 36 band columns of 32 pixels, 2 apart, take 1222 of the 1240 pixels a
+// 1280-pixel window leaves the band rows: all of them show without scrolling.
+constexpr int bandBoxWidth = 32;
+constexpr int bandColumnSpacing = 2;
+
 QLabel *makeLabel(const QString &text, int pixelSize, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -119,7 +124,7 @@ EqualizerBoxKind EqualizerBoxKind::gain()
             .refuseAbove = std::nullopt,
             .unit = QStringLiteral("dB"),
             .unitInside = false,
-            .size = {34, 16}};
+            .size = {bandBoxWidth, 16}};
 }
 
 EqualizerBoxKind EqualizerBoxKind::frequency()
@@ -135,7 +140,7 @@ EqualizerBoxKind EqualizerBoxKind::frequency()
             .refuseAbove = std::nullopt,
             .unit = QStringLiteral("Hz"),
             .unitInside = false,
-            .size = {34, 16}};
+            .size = {bandBoxWidth, 16}};
 }
 
 EqualizerBoxKind EqualizerBoxKind::qValue()
@@ -151,7 +156,7 @@ EqualizerBoxKind EqualizerBoxKind::qValue()
             .refuseAbove = std::nullopt,
             .unit = QStringLiteral("Q"),
             .unitInside = false,
-            .size = {34, 16}};
+            .size = {bandBoxWidth, 16}};
 }
 
 // A frequency box, larger and with its unit inside, that refuses
@@ -196,10 +201,12 @@ EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
     _field->setAlignment(Qt::AlignCenter);
     QFont font = style::font(_kind.unitInside ? 14 : 10);
     if (!_kind.unitInside) {
-        // The small band boxes are 34 wide: without the line edit's own
-        // 2-pixel side margins and with slightly closer letters, "20000" and
-        // "-30.00" fit.
-        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+        // The small band boxes are narrow, so that 36 of them fit a 1280
+        // pixel window: without the line edit's own 2-pixel side margins,
+        // with semi-condensed letters set slightly closer, "-30.00" and
+        // "20000" show whole with a gap to the border.
+        font.setStretch(QFont::SemiCondensed);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
         _field->setTextMargins(-2, 0, -2, 0);
     }
     _field->setFont(font);
@@ -226,7 +233,8 @@ EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
                                                   std::move(accept), _field));
 
     auto *frameLayout = new QHBoxLayout(_frame);
-    frameLayout->setContentsMargins(_kind.unitInside ? 6 : 1, 0, _kind.unitInside ? 8 : 1, 0);
+    // The small boxes give their field the whole width inside the border.
+    frameLayout->setContentsMargins(_kind.unitInside ? 6 : 0, 0, _kind.unitInside ? 8 : 0, 0);
     frameLayout->setSpacing(2);
     frameLayout->addWidget(_field, 1);
     auto *unit = new QLabel(_kind.unit);
@@ -463,7 +471,7 @@ QWidget *EqualizerPage::_buildBands()
     auto *content = new QWidget;
     auto *grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(4);
+    grid->setHorizontalSpacing(bandColumnSpacing);
     grid->setVerticalSpacing(2);
     for (int band = 0; band < bandCount; ++band) {
         const auto place = [&](std::array<EqualizerBox *, 36> &boxes, int row, const char *name,
