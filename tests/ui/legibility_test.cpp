@@ -4,12 +4,18 @@
 // pixels shows what a 100 % one of 1280 x 720 does.
 
 #include "quorin/controls/digit_field.h"
+#include "quorin/data_center.h"
+#include "quorin/equalizer_response.h"
 #include "quorin/main.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -24,6 +30,16 @@ constexpr int timeout = 60000;
 QRect areaIn(const QWidget *widget, const QWidget *ancestor)
 {
     return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// Where the curve last drew the marker of `band`.
+std::optional<QPointF> marker(int band)
+{
+    for (const auto &point : EqualizerResponse::instance().controlPoints) {
+        if (point.band == band)
+            return QPointF(point.x, point.y);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -106,6 +122,48 @@ private slots:
         const qreal room = frame->width() - 2 * border;
         const qreal width = QFontMetricsF(box->field()->font()).horizontalAdvance(text);
         QVERIFY2(width + 2 <= room, qPrintable(QString("%1 wide in %2").arg(width).arg(room)));
+    }
+
+    // The hover label stays wholly inside the graph, beside neither axis's
+    // labels, at both ends and at the top.
+    void hoverLabelStaysInsideTheGraph_data()
+    {
+        QTest::addColumn<int>("band");
+        QTest::addColumn<double>("gain");
+        QTest::newRow("20 Hz") << 0 << 0.0;
+        QTest::newRow("20 kHz") << 35 << 0.0;
+        QTest::newRow("20 Hz at the top") << 0 << 10.0;
+        QTest::newRow("20 kHz at the bottom") << 35 << -30.0;
+    }
+
+    void hoverLabelStaysInsideTheGraph()
+    {
+        QFETCH(int, band);
+        QFETCH(double, gain);
+        auto *page = showEqualizer();
+        QVERIFY(page != nullptr);
+        const int channel = DataCenter::instance().currentEqualizerChannel;
+        Equalizer::setGain({channel}, band, gain, false);
+        EqualizerCurve *curve = page->curve();
+        QTRY_VERIFY(marker(band).has_value());
+        QTRY_COMPARE(marker(band)->y(), curve::y(gain, curve->height()));
+        // Straight to the widget: the offscreen screen may be smaller than a
+        // scaled window, and a pointer position beyond it would be clamped.
+        const QPointF at = *marker(band);
+        QMouseEvent move(QEvent::MouseMove, at, curve->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(curve, &move);
+        QTRY_COMPARE(curve->hoverIndex(), band);
+        curve->repaint();
+        QVERIFY(curve->hoverLabelArea().has_value());
+        const QRectF room = EqualizerCurve::labelRoom(curve->size());
+        QVERIFY2(room.contains(*curve->hoverLabelArea()),
+                 qPrintable(QString("label at %1,%2 %3x%4")
+                                .arg(curve->hoverLabelArea()->x())
+                                .arg(curve->hoverLabelArea()->y())
+                                .arg(curve->hoverLabelArea()->width())
+                                .arg(curve->hoverLabelArea()->height())));
+        Equalizer::setGain({channel}, band, 0, false);
     }
 };
 

@@ -199,6 +199,7 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
         controlPoints.push_back({band.index, centre.x(), centre.y()});
     }
 
+    _hoverLabelArea.reset();
     if (_hoverIndex != -1) {
         const auto point =
             std::find_if(controlPoints.begin(), controlPoints.end(),
@@ -209,10 +210,37 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
             const QString label = curve::shortDecimal(band->gain) + u' ' +
                                   QString::number(band->frequency) + u' ' +
                                   curve::shortDecimal(band->q);
-            _drawText(painter, label, {point->x, point->y - 12});
+            QFont font = painter.font();
+            font.setPixelSize(10);
+            const QFontMetricsF metrics(font);
+            const QSizeF labelSize(std::ceil(metrics.horizontalAdvance(label)) + 1,
+                                   std::ceil(metrics.height()) + 1);
+            const QRectF area = hoverLabelRect({point->x, point->y}, labelSize, size);
+            _drawText(painter, label, area.center());
+            _hoverLabelArea = area;
         }
     }
     painter.restore();
+}
+
+QRectF EqualizerCurve::labelRoom(QSizeF size)
+{
+    return QRectF(QPointF(26, 0), QPointF(size.width(), size.height() - 25));
+}
+
+QRectF EqualizerCurve::hoverLabelRect(QPointF marker, QSizeF labelSize, QSizeF size)
+{
+    const QRectF room = labelRoom(size);
+    constexpr double above = 12; // from the marker's centre to the label's
+    QRectF area(QPointF(0, 0), labelSize);
+    area.moveCenter({marker.x(), marker.y() - above});
+    if (area.top() < room.top())
+        area.moveCenter({marker.x(), marker.y() + above});
+    area.moveLeft(
+        std::clamp(area.left(), room.left(), std::max(room.left(), room.right() - area.width())));
+    area.moveTop(
+        std::clamp(area.top(), room.top(), std::max(room.top(), room.bottom() - area.height())));
+    return area;
 }
 
 void EqualizerCurve::_drawText(QPainter &painter, const QString &text, QPointF centre, int size)

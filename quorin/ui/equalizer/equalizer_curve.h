@@ -57,6 +57,16 @@ public:
     QSize sizeHint() const override { return {700, 300}; }
     int dragIndex() const { return _dragIndex; }
     int hoverIndex() const { return _hoverIndex; }
+    // Where the hover label was last drawn; nothing without one.
+    std::optional<QRectF> hoverLabelArea() const { return _hoverLabelArea; }
+
+    // The part of an area of `size` where the hover label may go: right of
+    // the gain labels and above the frequency labels.
+    static QRectF labelRoom(QSizeF size);
+    // The hover label of `labelSize` for a marker at `marker`: centred
+    // above it, below it when there is no room above, and moved sideways
+    // just as far as it takes to stay wholly inside labelRoom(size).
+    static QRectF hoverLabelRect(QPointF marker, QSizeF labelSize, QSizeF size);
 
     // The band whose last drawn marker lies within 6 px of a point, trying
     // the markers in ascending frequency; nothing between markers.
@@ -86,6 +96,7 @@ private:
     std::vector<Band> _bands; // sorted by frequency
     int _dragIndex = -1;
     int _hoverIndex = -1;
+    std::optional<QRectF> _hoverLabelArea;
     bool _moved = false;
     double _dragGain = 0.0;
     std::int64_t _dragFrequency = 20;
