@@ -553,6 +553,7 @@ QuorinApp::QuorinApp(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName("quorinApp");
+    setMinimumSize(minimumViewSize);
     // The background through the palette: a style sheet here would put the
     // whole view tree under style-sheet drawing, which ignores the palettes
     // the controls set for their fields.

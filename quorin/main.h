@@ -96,6 +96,10 @@ class QuorinApp : public QWidget {
     Q_OBJECT
 
 public:
+    // The smallest size at which every page stays usable: the equalizer
+    // curve keeps a readable height, the band rows scroll sideways.
+    static constexpr QSize minimumViewSize{1024, 640};
+
     explicit QuorinApp(QWidget *parent = nullptr);
 
     MyHomePage *homePage() const { return _home; }

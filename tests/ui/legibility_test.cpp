@@ -75,14 +75,11 @@ private slots:
         auto *rows = qobject_cast<QScrollArea *>(
             page->gainBox(0)->parentWidget()->parentWidget()->parentWidget());
         QVERIFY(rows != nullptr);
-        QTest::qWaitFor([rows] { return !rows->horizontalScrollBar()->isVisible(); }, 1000);
-        QVERIFY2(!rows->horizontalScrollBar()->isVisible(),
-                 qPrintable(QString("rows %1 wide, content %2, window %3, page %4, range %5")
-                                .arg(rows->viewport()->width())
-                                .arg(rows->widget()->sizeHint().width())
-                                .arg(_session.window()->width())
-                                .arg(page->width())
-                                .arg(rows->horizontalScrollBar()->maximum())));
+        // The scroll bar goes once the rows have their final width.
+        QTRY_VERIFY2(!rows->horizontalScrollBar()->isVisible(),
+                     qPrintable(QString("rows %1 wide, content %2")
+                                    .arg(rows->viewport()->width())
+                                    .arg(rows->widget()->sizeHint().width())));
         for (int band = 0; band < 36; ++band) {
             for (auto *box :
                  {page->gainBox(band), page->frequencyBox(band), page->qValueBox(band)}) {
@@ -164,6 +161,25 @@ private slots:
                                 .arg(curve->hoverLabelArea()->width())
                                 .arg(curve->hoverLabelArea()->height())));
         Equalizer::setGain({channel}, band, 0, false);
+    }
+
+    // The window does not shrink below the size at which the pages stay
+    // usable, and there the curve keeps a readable height.
+    void smallestWindowKeepsThePagesUsable()
+    {
+        auto *page = showEqualizer();
+        QVERIFY(page != nullptr);
+        // The view fills the program's window, which takes its minimum.
+        QWidget *view = _session.app();
+        const QSize before = view->size();
+        view->resize(400, 300);
+        QTRY_COMPARE(view->size(), QuorinApp::minimumViewSize);
+        QTRY_VERIFY2(page->curve()->height() >= 150,
+                     qPrintable(QString::number(page->curve()->height())));
+        qInfo("curve at the smallest size: %d x %d", page->curve()->width(),
+              page->curve()->height());
+        view->resize(before);
+        QTRY_COMPARE(view->size(), before);
     }
 };
 
