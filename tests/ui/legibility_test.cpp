@@ -4,10 +4,12 @@
 // pixels shows what a 100 % one of 1280 x 720 does.
 
 #include "quorin/controls/digit_field.h"
+#include "quorin/controls/rich_slider.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/main.h"
 #include "quorin/models/equalizer.h"
+#include "quorin/ui/delay_bass/bass_management_page.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
 #include "tests/ui/support/ui_test_support.h"
@@ -15,9 +17,11 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 using namespace quorin;
@@ -30,6 +34,16 @@ constexpr int timeout = 60000;
 QRect areaIn(const QWidget *widget, const QWidget *ancestor)
 {
     return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// Where a label's text is drawn (a label may be much taller than its text),
+// in `ancestor`'s coordinates.
+QRect textIn(const QLabel *label, const QWidget *ancestor)
+{
+    const QSize text = label->fontMetrics().size(0, label->text());
+    const QRect inside = QStyle::alignedRect(label->layoutDirection(), label->alignment(), text,
+                                             label->contentsRect());
+    return inside.translated(label->mapTo(ancestor, QPoint(0, 0)));
 }
 
 // Where the curve last drew the marker of `band`.
@@ -180,6 +194,43 @@ private slots:
               page->curve()->height());
         view->resize(before);
         QTRY_COMPARE(view->size(), before);
+    }
+
+    // Titles sit with what they name: the bass page's title lines together,
+    // each slider's title right above it.
+    void bassPageTitlesSitWithWhatTheyName()
+    {
+        QWidget window;
+        window.resize(1256, 560); // what a 1280 x 720 window leaves the page
+        auto *page = new BassManagementPage(&window);
+        page->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto labelNamed = [page](const QString &text) -> QLabel * {
+            for (auto *label : page->findChildren<QLabel *>()) {
+                if (label->text() == text)
+                    return label;
+            }
+            return nullptr;
+        };
+        const auto area = [&](const QString &text) {
+            QLabel *label = labelNamed(text);
+            return label != nullptr ? textIn(label, page) : QRect();
+        };
+        const auto gap = [](const QRect &upper, const QRect &lower) {
+            return lower.top() - upper.bottom() - 1;
+        };
+        QVERIFY(gap(area("低音管理"), area("（SWL/SWR）")) <= 12);
+        QVERIFY(gap(area("（SWL/SWR）"), area("只针对SWL/SWR")) <= 12);
+        for (const QString text : {"低音增强幅度", "低音弹性幅度"}) {
+            QLabel *label = labelNamed(text);
+            QVERIFY(label != nullptr);
+            const QRect title = textIn(label, page);
+            auto *slider = label->parentWidget()->findChild<RichSlider *>();
+            QVERIFY(slider != nullptr);
+            const QRect below = areaIn(slider, page);
+            QVERIFY2(gap(title, below) <= 12, qPrintable(QString::number(gap(title, below))));
+        }
     }
 };
 

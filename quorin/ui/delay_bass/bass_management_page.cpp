@@ -34,10 +34,14 @@ QWidget *sliderColumn(const QString &title, RichSlider *slider, QWidget *parent)
 {
     auto *column = new QWidget(parent);
     column->setFixedWidth(400);
+    // The title sits right above its slider; the pair is centred in the half.
     auto *layout = new QVBoxLayout(column);
+    layout->setSpacing(6);
+    layout->addStretch();
     layout->addWidget(whiteLabel(title, 16, column));
     slider->setParent(column);
     layout->addWidget(slider);
+    layout->addStretch();
     return column;
 }
 
@@ -77,10 +81,14 @@ QWidget *BassManagementPage::_buildUpperHalf()
     auto *row = new QHBoxLayout(half);
     row->addStretch();
 
+    // The three lines of the title block stay together, centred.
     auto *title = new QVBoxLayout;
+    title->setSpacing(4);
+    title->addStretch();
     title->addWidget(whiteLabel(QStringLiteral("低音管理"), 28, half));
     title->addWidget(whiteLabel(QStringLiteral("（SWL/SWR）"), 12, half));
     title->addWidget(whiteLabel(QStringLiteral("只针对SWL/SWR"), 16, half));
+    title->addStretch();
     row->addLayout(title);
     row->addStretch();
 
