@@ -30,6 +30,9 @@ namespace quorin {
 
 namespace {
 
+// The shortest an output's arrow gets: a shaft under its head.
+constexpr int minimumArrowHeight = 80;
+
 constexpr int cardSpacing = 4;
 constexpr QColor grey(0x9E, 0x9E, 0x9E);
 
@@ -319,6 +322,7 @@ void RouteDropArea::refresh()
         card->show();
     }
     _stack->adjustSize();
+    _roomForScrollBar = _scrolling();
     updateGeometry();
 }
 
@@ -326,7 +330,23 @@ QSize RouteDropArea::sizeHint() const
 {
     const int count = static_cast<int>(_cards.size());
     const int height = count * 50 + std::max(0, count - 1) * cardSpacing + 2;
-    return {70 + 2 + _scroll->verticalScrollBar()->sizeHint().width(), std::max(50, height)};
+    const int scrollBar = _roomForScrollBar ? _scroll->verticalScrollBar()->sizeHint().width() : 0;
+    return {70 + 2 + scrollBar, std::max(50, height)};
+}
+
+bool RouteDropArea::_scrolling() const
+{
+    return _stack->sizeHint().height() > height() - 2;
+}
+
+void RouteDropArea::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    // Only the height decides, so the new width cannot undo it.
+    if (_scrolling() != _roomForScrollBar) {
+        _roomForScrollBar = _scrolling();
+        updateGeometry();
+    }
 }
 
 QColor RouteDropArea::borderColor() const
@@ -533,6 +553,9 @@ RouteFragment::RouteFragment(int mixKind, QWidget *parent)
         connect(card, &RouteOutputCard::clicked, this, [this, output] { _selectOutput(output); });
         auto *arrow = new ArrowCheckButton([](bool) {}, this);
         arrow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        // An overfull drop area scrolls rather than squeezing the arrow to
+        // its head.
+        arrow->setMinimumHeight(minimumArrowHeight);
         auto *area = new RouteDropArea(this, output, this);
         outputColumn->addWidget(card, 0, Qt::AlignHCenter);
         outputColumn->addWidget(arrow, 1, Qt::AlignHCenter);

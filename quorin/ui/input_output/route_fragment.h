@@ -127,11 +127,17 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     RouteFragment *_fragment;
     int _output;
+    // Whether the cards need more height than the area has (the scroll bar
+    // then shows, and only then is room made for it).
+    bool _scrolling() const;
+
     QScrollArea *_scroll = nullptr;
+    bool _roomForScrollBar = false;
     QWidget *_stack = nullptr;
     QVBoxLayout *_stackLayout = nullptr;
     std::vector<RouteInputCard *> _cards;

@@ -1,6 +1,7 @@
 // The input/output page and its three routing views against the simulated amplifier, through
 // the real plugin channels, with real mouse, key and drag events on real widgets.
 
+#include "quorin/controls/arrow_check_button.h"
 #include "quorin/controls/check_button.h"
 #include "quorin/controls/level_digit_box.h"
 #include "quorin/controls/percent_digit_box.h"
@@ -24,6 +25,7 @@
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
 
@@ -532,6 +534,55 @@ private slots:
         }
         const QImage source = _page->sourceSelector()->grab().toImage();
         QVERIFY(darkPixels(source) > source.width() * source.height() / 2);
+    }
+
+    // Every input on one output: that drop area scrolls, its arrow keeps a
+    // shaft, and only it makes room for a scroll bar.
+    void overfullDropAreaScrollsAlone()
+    {
+        showTab(0);
+        auto *fragment = _page->routeFragment(0);
+        for (int input = 0; input < fragment->inputCount(); ++input)
+            Mix::setPercentage(0, input, 0, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(fragment->dropArea(0)->cards().size(), fragment->inputCount(),
+                                  timeout);
+        const auto scrollBarShown = [](const QWidget *area) {
+            const auto bars = area->findChildren<QScrollBar *>();
+            return std::any_of(bars.begin(), bars.end(), [](const QScrollBar *bar) {
+                return bar->orientation() == Qt::Vertical && bar->isVisible();
+            });
+        };
+        QTRY_VERIFY(scrollBarShown(fragment->dropArea(0)));
+        // The arrow class has no meta-object of its own: findChildren would
+        // take every button.
+        QList<ArrowCheckButton *> arrows;
+        for (auto *button : fragment->findChildren<QAbstractButton *>()) {
+            if (auto *arrow = dynamic_cast<ArrowCheckButton *>(button))
+                arrows << arrow;
+        }
+        QCOMPARE(arrows.size(), 12);
+        for (auto *arrow : arrows)
+            QVERIFY2(arrow->height() >= 80,
+                     qPrintable(QString("%1 at %2, min %3, fragment %4")
+                                    .arg(arrow->height())
+                                    .arg(arrow->x())
+                                    .arg(arrow->minimumHeight())
+                                    .arg(fragment->height())));
+        const int plainWidth = fragment->dropArea(1)->width();
+        QVERIFY(!scrollBarShown(fragment->dropArea(1)));
+        QVERIFY(fragment->dropArea(0)->width() > plainWidth);
+        for (int output = 1; output < 12; ++output) {
+            auto *area = fragment->dropArea(output);
+            QCOMPARE(area->width(), plainWidth);
+            for (auto *card : area->cards()) {
+                const int offset =
+                    card->mapTo(area, card->rect().center()).x() - area->rect().center().x();
+                QVERIFY2(std::abs(offset) <= 1, qPrintable(QString::number(offset)));
+            }
+        }
+        for (int input = 0; input < fragment->inputCount(); ++input)
+            Mix::setPercentage(0, input, 0, input == 0 ? 100 : 0);
+        fence();
     }
 
     void noiseGatePerTab_data()
