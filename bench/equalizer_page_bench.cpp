@@ -32,12 +32,16 @@ void sendMouse(QWidget *widget, QEvent::Type type, QPointF position, Qt::MouseBu
     QApplication::sendEvent(widget, &event);
 }
 
+// The graph of a 1280 x 720 view at device pixel ratio 1 (100 %) and 2
+// (200 %: 2560 x 1440 device pixels).
 void paintCurve(benchmark::State &state)
 {
     DataCenter::instance() = DataCenter();
     EqualizerResponse::instance().initFilters();
     EqualizerCurve curve({});
-    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    const auto ratio = static_cast<int>(state.range(0));
+    QImage image(1280 * ratio, 720 * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     for (auto _ : state) {
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -45,7 +49,13 @@ void paintCurve(benchmark::State &state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(paintCurve)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(paintCurve)
+    ->ArgName("ratio")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 void dragMove(benchmark::State &state)
 {
