@@ -226,7 +226,13 @@ private slots:
             QLabel *label = labelNamed(text);
             QVERIFY(label != nullptr);
             const QRect title = textIn(label, page);
-            auto *slider = label->parentWidget()->findChild<RichSlider *>();
+            // The slider class has no meta-object of its own: findChild
+            // would take any widget for one.
+            RichSlider *slider = nullptr;
+            for (auto *child : label->parentWidget()->findChildren<QWidget *>()) {
+                if (auto *found = dynamic_cast<RichSlider *>(child))
+                    slider = found;
+            }
             QVERIFY(slider != nullptr);
             const QRect below = areaIn(slider, page);
             QVERIFY2(gap(title, below) <= 12, qPrintable(QString::number(gap(title, below))));
