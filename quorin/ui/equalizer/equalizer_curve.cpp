@@ -139,18 +139,21 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
     const auto y = [height](double gain) { return curve::y(gain, height); };
 
     painter.save();
+    // The grid, the axes and their labels change only with the size and the
+    // pixel density: drawn once into a picture, they cost one blit a frame
+    // (at 200 % the graph has four times the pixels).
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (_grid.isNull() || _gridSize != size || _gridRatio != ratio) {
+        _grid = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        _grid.setDevicePixelRatio(ratio);
+        _grid.fill(Qt::transparent);
+        QPainter gridPainter(&_grid);
+        _drawGrid(gridPainter, size);
+        _gridSize = size;
+        _gridRatio = ratio;
+    }
+    painter.drawImage(QPointF(0, 0), _grid);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(QPointF(0, 0), size), background);
-
-    // Thousands of short dashes: one drawLines call instead of one call each.
-    QVector<QLineF> dashes;
-    const double rowHeight = (height - 55) / 4;
-    for (int i = 0; i < 4; ++i)
-        _addDashes(dashes, {25, 30 + rowHeight * i}, {width - 20, 30 + rowHeight * i});
-    for (double frequency : gridFrequencies)
-        _addDashes(dashes, {x(frequency), 20}, {x(frequency), height - 20});
-    painter.setPen(QPen(gridColor, 1));
-    painter.drawLines(dashes);
 
     const auto &response = EqualizerResponse::instance().freqGainPairs;
     if (response.size() > 1) {
@@ -178,15 +181,6 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
         painter.setPen(pen);
         painter.drawLines(segments);
     }
-
-    painter.setPen(QPen(gridColor, 1));
-    painter.drawLine(QPointF(22, height - 25), QPointF(width - 15, height - 25));
-    painter.drawLine(QPointF(25, 20), QPointF(25, height - 20));
-
-    for (const auto &[frequency, text] : frequencyLabels)
-        _drawText(painter, QString::fromLatin1(text), {x(frequency), height - 15});
-    for (std::size_t k = 0; k < gainLabels.size(); ++k)
-        _drawText(painter, QString::fromLatin1(gainLabels[k]), {12.5, 30 + rowHeight * k});
 
     auto &controlPoints = EqualizerResponse::instance().controlPoints;
     controlPoints.clear();
@@ -221,6 +215,32 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
         }
     }
     painter.restore();
+}
+
+void EqualizerCurve::_drawGrid(QPainter &painter, QSizeF size)
+{
+    const double width = size.width();
+    const double height = size.height();
+    const auto x = [width](double frequency) { return curve::x(frequency, width); };
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(QPointF(0, 0), size), background);
+
+    // Thousands of short dashes: one drawLines call instead of one call each.
+    QVector<QLineF> dashes;
+    const double rowHeight = (height - 55) / 4;
+    for (int i = 0; i < 4; ++i)
+        _addDashes(dashes, {25, 30 + rowHeight * i}, {width - 20, 30 + rowHeight * i});
+    for (double frequency : gridFrequencies)
+        _addDashes(dashes, {x(frequency), 20}, {x(frequency), height - 20});
+    painter.setPen(QPen(gridColor, 1));
+    painter.drawLines(dashes);
+
+    painter.drawLine(QPointF(22, height - 25), QPointF(width - 15, height - 25));
+    painter.drawLine(QPointF(25, 20), QPointF(25, height - 20));
+    for (const auto &[frequency, text] : frequencyLabels)
+        _drawText(painter, QString::fromLatin1(text), {x(frequency), height - 15});
+    for (std::size_t k = 0; k < gainLabels.size(); ++k)
+        _drawText(painter, QString::fromLatin1(gainLabels[k]), {12.5, 30 + rowHeight * k});
 }
 
 QRectF EqualizerCurve::labelRoom(QSizeF size)

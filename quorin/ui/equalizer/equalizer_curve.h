@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLineF>
 #include <QSizeF>
 #include <QVector>
@@ -89,6 +90,8 @@ private:
     void _drag(QPointF position);
     void _hover(QPointF position);
     void _drawText(QPainter &painter, const QString &text, QPointF centre, int size = 10);
+    // The background, the grid, the axes and their labels.
+    void _drawGrid(QPainter &painter, QSizeF size);
     // 3-pixel dashes every 5 pixels from start towards end.
     static void _addDashes(QVector<QLineF> &dashes, QPointF start, QPointF end);
 
@@ -97,6 +100,10 @@ private:
     int _dragIndex = -1;
     int _hoverIndex = -1;
     std::optional<QRectF> _hoverLabelArea;
+    // The grid as last drawn, for an area of _gridSize at _gridRatio.
+    QImage _grid;
+    QSizeF _gridSize;
+    qreal _gridRatio = 0;
     bool _moved = false;
     double _dragGain = 0.0;
     std::int64_t _dragFrequency = 20;

@@ -218,6 +218,30 @@ private slots:
         QVERIFY(!isResponse(image.pixelColor(647, 100)));
     }
 
+    // The grid is drawn once per size and pixel density: a curve that has
+    // painted other sizes and densities paints as a fresh one does.
+    void gridFollowsSizeAndDensity()
+    {
+        const auto paint = [](EqualizerCurve &curve, QSize size, int ratio) {
+            QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            curve.render(painter, size);
+            return image;
+        };
+        EqualizerCurve used({});
+        for (const auto &[size, ratio] : {std::pair{QSize(700, 300), 1},
+                                          {QSize(900, 400), 1},
+                                          {QSize(900, 400), 2},
+                                          {QSize(700, 300), 2},
+                                          {QSize(700, 300), 1}}) {
+            (void)paint(used, QSize(640, 280), ratio == 1 ? 2 : 1); // some other picture first
+            EqualizerCurve fresh({});
+            QCOMPARE(paint(used, size, ratio), paint(fresh, size, ratio));
+        }
+    }
+
     void drag_data()
     {
         QTest::addColumn<QPoint>("target");
