@@ -52,12 +52,18 @@ double SteppedRange::align(double x) const
     return std::clamp(snapToStep(std::clamp(x, min, max), step), min, max);
 }
 
-std::optional<double> SteppedRange::stepFrom(double value, int direction) const
+std::optional<double> SteppedRange::_nextWithin(double value, int direction) const
 {
     const double next = value + (direction > 0 ? step : -step);
     if (direction > 0 ? !notAbove(next, max, step) : !notBelow(next, min, step))
         return std::nullopt;
-    return align(next);
+    return next;
+}
+
+std::optional<double> SteppedRange::stepFrom(double value, int direction) const
+{
+    const auto next = _nextWithin(value, direction);
+    return next ? std::optional<double>(align(*next)) : std::nullopt;
 }
 
 double SteppedRange::_shown(double x) const
@@ -75,10 +81,8 @@ double SteppedRange::clampedStepFrom(double value, int direction) const
 
 std::optional<double> SteppedRange::stepWithinFrom(double value, int direction) const
 {
-    const double next = value + (direction > 0 ? step : -step);
-    if (direction > 0 ? !notAbove(next, max, step) : !notBelow(next, min, step))
-        return std::nullopt;
-    return _shown(next);
+    const auto next = _nextWithin(value, direction);
+    return next ? std::optional<double>(_shown(*next)) : std::nullopt;
 }
 
 std::optional<double> parseNumber(const QString &text)

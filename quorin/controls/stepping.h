@@ -43,6 +43,8 @@ struct SteppedRange {
     int digits;
 
 private:
+    // value ± step, or nothing when that leaves the range.
+    std::optional<double> _nextWithin(double value, int direction) const;
     double _shown(double x) const;
 };
 
