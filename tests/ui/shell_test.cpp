@@ -275,45 +275,6 @@ private slots:
         QVERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
     }
 
-    // NORVANE_SCREENSHOT_DIR=folder keeps pictures of the five tabs after a connection, with a
-    // few values away from the factory settings, as a tuner leaves them.
-    void screenshotsOfTheTabs()
-    {
-        const QString folder = qEnvironmentVariable("NORVANE_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            QSKIP("NORVANE_SCREENSHOT_DIR is not set");
-        start("model=NV-TEST,firmware=FW-2.1,activation=2026-06-01");
-        _session.connect();
-        Mix::setPercentage(0, 2, 6, 40); // high-level RL also feeds SWL
-        Mix::setPhase(0, 3, true);
-        Volume::setMaster(-6);
-        Noise::setOn(0, true);
-        Bass::turn(true);
-        Bass::setCenterFrequency(2);
-        Bass::setBoost(35);
-        Bass::setElasticity(60);
-        for (const auto &[band, gain] : {std::pair{3, 4.5}, {9, -3.0}, {20, 2.25}, {28, -6.0}})
-            Equalizer::setGain({0}, band, gain);
-        CrossOver::setHighSlope({0}, -12);
-        CrossOver::setHighFrequency({0}, 60);
-        Volume::setOutput(0, -2.5);
-        Delay::set({0}, 0.6); // 1.2 ms
-        Delay::set({3}, 0.25);
-        Phase::set({3}, true);
-
-        const std::pair<const char *, const char *> tabs[] = {
-            {"输入/输出", "input_output"}, {"低音管理", "bass"}, {"EQ分频", "equalizer"},
-            {"延时/相位", "delay_phase"},  {"关于", "about"},
-        };
-        for (int index = 0; const auto &[tab, file] : tabs) {
-            QVERIFY(clickText(_session.app(), QString::fromUtf8(tab)));
-            QWidget *page = _session.app()->homePage()->page(index++);
-            QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), timeout);
-            QTest::qWait(300);
-            QVERIFY(_session.window()->grab().save(folder + "/" + file + ".png"));
-        }
-    }
-
     void modeSelectorAndSaveToTheAmplifier()
     {
         start("");

@@ -359,13 +359,19 @@ void EqualizerCurve::_drag(QPointF position)
         _onChanged(_dragIndex, _dragGain, _dragFrequency, false);
 }
 
+void EqualizerCurve::leaveEvent(QEvent *event)
+{
+    // A label left behind by a pointer that has gone would name a band nobody points at.
+    if (std::exchange(_hoverIndex, -1) != -1)
+        update();
+    QWidget::leaveEvent(event);
+}
+
 void EqualizerCurve::_hover(QPointF position)
 {
-    _hoverIndex = -1;
-    if (const auto band = bandAt(position)) {
-        _hoverIndex = *band;
+    const int band = bandAt(position).value_or(-1);
+    if (std::exchange(_hoverIndex, band) != band)
         update();
-    }
 }
 
 } // namespace quorin

@@ -7,6 +7,7 @@
 #include "quorin/models/equalizer.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -348,6 +349,25 @@ private slots:
         QVERIFY(changed);
         QTest::mouseMove(_curve, QPoint(430, 200));
         QCOMPARE(_curve->hoverIndex(), -1);
+    }
+
+    // The label goes from the screen as soon as the pointer leaves the marker or the graph,
+    // not at the next repaint some other change happens to cause.
+    void hoverLabelGoesWithThePointer()
+    {
+        placeBand(0, 1000, 5);
+        paintNow();
+        for (const bool leavesTheGraph : {false, true}) {
+            QTest::mouseMove(_curve, QPoint(396, 61));
+            QTRY_VERIFY(_curve->hoverLabelArea().has_value());
+            if (leavesTheGraph) {
+                QEvent leave(QEvent::Leave);
+                QApplication::sendEvent(_curve, &leave);
+            } else {
+                QTest::mouseMove(_curve, QPoint(430, 200));
+            }
+            QTRY_VERIFY(!_curve->hoverLabelArea().has_value());
+        }
     }
 };
 

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Makes the pictures in docs/ the way a user would: starts the real program
+# against the simulated amplifier on a virtual X display, connects, tunes a
+# few values on every tab with clicks, typing and drags (xdotool), and keeps
+# a picture of each tab. Once at 100 % and once at 150 % (QT_SCALE_FACTOR).
+#
+#   bash scripts/screenshots.sh [FOLDER]      (docs unless given)
+#
+# SCALES="1 1.5 2" picks other scale factors; pictures other than 100 % are
+# named after their percentage (equalizer_150.png).
+#
+# The positions below are in the 1280 x 720 window the program opens with;
+# they are scaled to the scale factor. A layout change that moves a control
+# shows up as a picture without that change: look at the pictures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+folder=$(realpath -m "${1:-docs}")
+mkdir -p "$folder"
+
+bash scripts/setup.sh
+if ! command -v xdotool >/dev/null; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends xdotool
+fi
+cmake --preset release >/dev/null
+cmake --build --preset release
+
+scale=1
+window=
+at() { awk -v s="$scale" -v v="$1" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+move() { xdotool mousemove --window "$window" "$(at "$1")" "$(at "$2")"; }
+click() {
+    move "$1" "$2"
+    xdotool click 1
+    sleep 0.2
+}
+# Double-click into a box, replace its text and press Enter.
+type_into() {
+    move "$1" "$2"
+    xdotool click --repeat 2 1 key ctrl+a type -- "$3"
+    xdotool key Return
+    sleep 0.3
+}
+# Press, move in steps (a drag needs moves between press and release), release.
+drag() {
+    move "$1" "$2"
+    xdotool mousedown 1
+    for i in $(seq 1 12); do
+        move $(($1 + ($3 - $1) * i / 12)) $(($2 + ($4 - $2) * i / 12))
+        sleep 0.03
+    done
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.3
+}
+shot() {
+    sleep 0.5
+    import -window "$window" "$folder/$1.png"
+    echo "$folder/$1.png"
+}
+
+make_pictures() {
+    local suffix=$1
+    local config
+    config=$(mktemp -d)
+    XDG_CONFIG_HOME=$config QT_SCALE_FACTOR=$scale build/release/host/Norvane \
+        --simulate=model=NV-TEST,firmware=FW-2.1,activation=2026-06-01 >"$config/log" 2>&1 &
+    local program=$!
+    window=
+    for _ in $(seq 1 100); do
+        window=$(xdotool search --onlyvisible --name '^Norvane$' 2>/dev/null | head -n 1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "The Norvane window did not appear:" >&2
+        cat "$config/log" >&2
+        return 1
+    fi
+    sleep 1
+
+    # Connect: "连接", then the simulated amplifier in the list; the parameters load.
+    click 1235 31
+    sleep 1
+    click 640 195
+    sleep 3
+
+    # 输入/输出: route high-level RL onto SWL as well and lower it, invert RR's input phase,
+    # master volume -6 dB, noise gate on.
+    move 330 592
+    xdotool mousedown 1
+    for i in $(seq 1 20); do
+        move $((330 + i * 20)) $((592 - i * 3))
+        sleep 0.05
+    done
+    move 730 536
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.5
+    for _ in 1 2 3 4 5 6; do click 703 557; done
+    click 459 613
+    type_into 343 673 -6
+    click 702 673
+    move 640 700
+    shot "input_output$suffix"
+
+    # 低音管理: on, centre 100 Hz, boost and elasticity dragged to 35 and 60.
+    click 523 86
+    click 601 264
+    click 899 301
+    drag 219 573 324 573
+    drag 763 573 943 573
+    shot "bass$suffix"
+
+    # EQ分频: two gains typed, three markers dragged on the curve, a high-pass at 60 Hz,
+    # 12 dB/oct, FL's volume -2.5 dB and two Q values; the pointer rests on a marker.
+    click 611 86
+    type_into 105 517 4.5
+    type_into 312 517 -3
+    drag 721 314 721 292
+    drag 1000 314 1010 347
+    drag 563 314 555 358
+    type_into 160 665 60
+    click 387 665
+    xdotool key Escape
+    sleep 0.2
+    xdotool key Down Down
+    type_into 117 172 -2.5
+    type_into 1000 592 3
+    type_into 105 592 2
+    move 640 420
+    sleep 0.2
+    move 721 291
+    shot "equalizer$suffix"
+
+    # 延时/相位: FL 1.2 ms typed, RR five steps up and inverted, FL and FR linked.
+    click 700 86
+    type_into 382 171 1.2
+    for _ in 1 2 3 4 5; do click 1006 277; done
+    click 1052 277
+    click 205 185
+    click 739 185
+    shot "delay_phase$suffix"
+
+    click 782 86
+    shot "about$suffix"
+
+    kill "$program"
+    wait "$program" 2>/dev/null || true
+    rm -rf "$config"
+}
+
+display=:97
+Xvfb "$display" -screen 0 2600x1500x24 >/dev/null 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+export DISPLAY=$display
+sleep 1
+
+for scale in ${SCALES:-1 1.5}; do
+    percent=$(at 100)
+    if [ "$percent" = 100 ]; then
+        make_pictures ""
+    else
+        make_pictures "_$percent"
+    fi
+done
