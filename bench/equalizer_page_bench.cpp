@@ -2,11 +2,15 @@
 // and the whole work of one pointer movement while a marker is dragged
 // (store update, response recomputation, the coalesced refresh of the band
 // boxes and the repaint of the graph), and the full refresh of the page
-// after a mode change. Runs on the offscreen platform.
+// after a mode change; undo and redo of one band change, and the memory of a
+// full edit history. Runs on the offscreen platform.
 
+#include "engine/log.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
+#include "quorin/history.h"
 #include "quorin/models/effect.h"
+#include "quorin/models/equalizer.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
 
@@ -123,6 +127,59 @@ void modeChangeRefresh(benchmark::State &state)
 }
 BENCHMARK(modeChangeRefresh)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
+// Undo or redo of one band change with the page showing: the history's own work (finding
+// what differs, writing it back, the frame; argument 0), and with the page's refresh and
+// repaint that follow (argument 1).
+void undoRedoBand(benchmark::State &state)
+{
+    DataCenter::instance() = DataCenter();
+    fillModes(DataCenter::instance());
+    DataCenter::instance().selectMode(1);
+    EqualizerPage page;
+    page.resize(1280, 720);
+    page.show();
+    QApplication::processEvents();
+    History::clear();
+    Equalizer::setGain({0}, 7, -4.5);
+    int step = 0;
+    for (auto _ : state) {
+        if (step++ % 2 == 0)
+            History::undo();
+        else
+            History::redo();
+        if (state.range(0) == 1)
+            QApplication::processEvents(); // the refreshes and the repaint
+    }
+    QApplication::processEvents();
+}
+BENCHMARK(undoRedoBand)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// The history's memory when full: 500 band changes spread over the outputs.
+void historyOf500Steps(benchmark::State &state)
+{
+    DataCenter::instance() = DataCenter();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        History::clear();
+        for (std::size_t step = 0; step < History::capacity; ++step) {
+            const int channel = static_cast<int>(step % channelCount);
+            Equalizer::setGain({channel}, static_cast<int>(step % bandCount),
+                               static_cast<double>(step % 40) - 29.75);
+        }
+        bytes = History::instance().memoryBytes();
+    }
+    state.counters["steps"] = static_cast<double>(History::instance().undoCount());
+    state.counters["MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["KiB_per_step"] =
+        static_cast<double>(bytes) / 1024.0 / static_cast<double>(History::capacity);
+}
+BENCHMARK(historyOf500Steps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -130,6 +187,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Undo and redo log each step; a benchmark's output is its figures.
+    engine::setLogSink([](std::string_view) {});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -23,6 +23,7 @@
 #include "quorin/ui/device_dialog.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
 #include "quorin/ui/file_result_text.h"
+#include "quorin/ui/history_controls.h"
 #include "quorin/ui/input_output/input_output_page.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/progress_dialogs.h"
@@ -207,6 +208,7 @@ MyHomePage::MyHomePage(QWidget *parent)
         "导入", [this] { importPreset(); }, toolbar));
     tools->addWidget(makeClickButton(
         "保存", [this] { exportPreset(); }, toolbar));
+    _history = new HistoryControls(this, tools);
     tools->addStretch();
     _tabButtons = new QHBoxLayout;
     _tabButtons->setSpacing(8);

@@ -18,6 +18,7 @@ class QStackedWidget;
 namespace quorin {
 
 class ClickButton;
+class HistoryControls;
 class ToastOverlay;
 
 // Where the import and export flows get their file names from; the tests
@@ -32,7 +33,7 @@ struct FilePicker {
 };
 
 // The home page: title bar with the connection state and the connect
-// button, toolbar with import, export, tab buttons, mode selector and
+// button, toolbar with import, export, undo, redo, tab buttons, mode selector and
 // "写入DSP", and the five tuning pages.
 class MyHomePage : public QWidget {
     Q_OBJECT
@@ -56,6 +57,7 @@ public:
     QComboBox *modeSelector() const { return _modes; }
     QWidget *page(int index) const;
     ClickButton *saveDspButton() const { return _saveDsp; }
+    HistoryControls *history() const { return _history; }
 
     // When the working parameters hold changes not yet written to the
     // selected mode, asks whether to write them there first, discard them
@@ -84,6 +86,7 @@ private:
     QHBoxLayout *_tabButtons = nullptr;
     QComboBox *_modes = nullptr;
     ClickButton *_saveDsp = nullptr;
+    HistoryControls *_history = nullptr;
     FilePicker _files = FilePicker::nativeDialogs();
     bool _askingForBluetooth = false;
 };

@@ -107,7 +107,7 @@ make_pictures() {
     shot "input_output$suffix"
 
     # 低音管理: on, centre 100 Hz, boost and elasticity dragged to 35 and 60.
-    click 523 86
+    click 595 86
     click 601 264
     click 899 301
     drag 219 573 324 573
@@ -116,7 +116,7 @@ make_pictures() {
 
     # EQ分频: two gains typed, three markers dragged on the curve, a high-pass at 60 Hz,
     # 12 dB/oct, FL's volume -2.5 dB and two Q values; the pointer rests on a marker.
-    click 611 86
+    click 683 86
     type_into 105 517 4.5
     type_into 312 517 -3
     drag 721 314 721 292
@@ -136,7 +136,7 @@ make_pictures() {
     shot "equalizer$suffix"
 
     # 延时/相位: FL 1.2 ms typed, RR five steps up and inverted, FL and FR linked.
-    click 700 86
+    click 773 86
     type_into 382 171 1.2
     for _ in 1 2 3 4 5; do click 1006 277; done
     click 1052 277
@@ -144,7 +144,7 @@ make_pictures() {
     click 739 185
     shot "delay_phase$suffix"
 
-    click 782 86
+    click 854 86
     shot "about$suffix"
 
     kill "$program"

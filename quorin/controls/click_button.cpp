@@ -39,12 +39,12 @@ QSize ClickButton::sizeHint() const
     return {std::max(64, textWidth + 32), 32};
 }
 
-void ClickButton::paint(QPainter &painter, QSizeF size, const QString &text)
+void ClickButton::paint(QPainter &painter, QSizeF size, const QString &text, bool enabled)
 {
     images::paintStretched(painter, QRectF(QPointF(0, 0), size), images::button);
     painter.save();
     painter.setFont(style::font(13));
-    painter.setPen(style::text);
+    painter.setPen(enabled ? style::text : style::disabledText);
     painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, text);
     painter.restore();
 }
@@ -52,7 +52,7 @@ void ClickButton::paint(QPainter &painter, QSizeF size, const QString &text)
 void ClickButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paint(painter, size(), text());
+    paint(painter, size(), text(), isEnabled());
     painter.setRenderHint(QPainter::Antialiasing);
     if (_marked) {
         painter.setPen(QPen(style::text, 1.5));

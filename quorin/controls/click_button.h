@@ -21,8 +21,9 @@ public:
 
     QSize sizeHint() const override;
 
-    // The face of the button over an area of the given size.
-    static void paint(QPainter &painter, QSizeF size, const QString &text);
+    // The face of the button over an area of the given size; a disabled
+    // button's text is grey.
+    static void paint(QPainter &painter, QSizeF size, const QString &text, bool enabled = true);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

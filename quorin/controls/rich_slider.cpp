@@ -25,6 +25,18 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
 
+    ~SliderTrack() override
+    {
+        // A slider taken away in the middle of a drag still ends it.
+        if (_dragging && _dragWatcher)
+            _dragWatcher(false);
+    }
+
+    void setDragWatcher(std::function<void(bool dragging)> watcher)
+    {
+        _dragWatcher = std::move(watcher);
+    }
+
     void show(double min, double max, double value)
     {
         _min = min;
@@ -65,6 +77,8 @@ protected:
         }
         _dragging = true;
         update();
+        if (_dragWatcher)
+            _dragWatcher(true);
         _pointer(event->position().x(), true);
     }
 
@@ -79,11 +93,14 @@ protected:
         if (event->button() == Qt::LeftButton && _dragging) {
             _dragging = false;
             update();
+            if (_dragWatcher)
+                _dragWatcher(false);
         }
     }
 
 private:
     std::function<void(double x, bool pressed)> _pointer;
+    std::function<void(bool dragging)> _dragWatcher;
     double _min = 0;
     double _max = 1;
     double _value = 0;
@@ -184,6 +201,11 @@ RichSlider::RichSlider(const Options &options, std::function<void(double)> onCha
     });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setValue(_options.value);
+}
+
+void RichSlider::setDragWatcher(std::function<void(bool dragging)> watcher)
+{
+    _track->setDragWatcher(std::move(watcher));
 }
 
 void RichSlider::setValue(double value)

@@ -57,6 +57,9 @@ public:
 
     // Shows a value read from the store; never reports.
     void setValue(double value);
+    // Told true when a drag on the track begins (before its first value is reported) and
+    // false when it ends, also when the slider goes away during the drag.
+    void setDragWatcher(std::function<void(bool dragging)> watcher);
     double value() const { return _options.value; }
 
     QSize sizeHint() const override;

@@ -2,6 +2,7 @@
 
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "engine/log.h"
+#include "quorin/history.h"
 #include "quorin/message/init_message.h"
 #include "quorin/models/bass.h"
 #include "quorin/models/cross_over.h"
@@ -90,6 +91,7 @@ void Device::disconnect()
     auto &store = DataCenter::instance();
     store.connected = false;
     store.inited = false;
+    History::clear();
     notify();
 }
 
@@ -101,6 +103,8 @@ void Device::init()
 
 void Device::refresh()
 {
+    // The working parameters were replaced wholesale: no earlier step applies to them.
+    History::clear();
     notify();
     Source::notify();
     Effect::notify();

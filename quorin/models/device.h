@@ -25,10 +25,12 @@ public:
     static constexpr engine::Milliseconds initAnswerWait{2000};
 
     static void connect();
+    // Also clears the edit history.
     static void disconnect();
     static void init();
-    // Notifies the device and every parameter notifier, so that all views
-    // rebuild from the store.
+    // After the working parameters were replaced wholesale: clears the edit
+    // history, then notifies the device and every parameter notifier, so that
+    // all views rebuild from the store.
     static void refresh();
     // Bytes of the parameter image received so far out of `total`.
     // Publishes "lumen-topic-init-finished" when `current` reaches `total`.

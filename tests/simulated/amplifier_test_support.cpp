@@ -80,32 +80,11 @@ quorin::Bytes AmplifierHarness::takeStream()
     return stream;
 }
 
-quorin::ModeModel toAppMode(const Mode &mode)
-{
-    quorin::ModeModel app;
-    for (std::size_t c = 0; c < static_cast<std::size_t>(channelCount); ++c) {
-        app.volumes[c] = mode.volumes[c] * 25;
-        app.delays[c] = mode.delays[c];
-        app.phases[c] = mode.phases[c];
-        const Crossover &crossover = mode.crossovers[c];
-        app.crossOvers[c] = {crossover.highFrequency, crossover.highSlope, crossover.lowFrequency,
-                             crossover.lowSlope};
-        for (std::size_t band = 0; band < static_cast<std::size_t>(bandCount); ++band) {
-            const Band &source = mode.bands[c][band];
-            app.equalizers[c][band] = {source.active, source.gain * 25, source.frequency, source.q};
-        }
-    }
-    for (std::size_t i = 0; i < mode.bass.size(); ++i)
-        app.bass[i] = mode.bass[i];
-    return app;
-}
-
 quorin::DataCenter appView(const Amplifier &amplifier)
 {
     quorin::DataCenter view;
     std::string reason;
-    EXPECT_TRUE(quorin::decodeParameterImage(amplifier.parameterImage(), view, &reason)) << reason;
-    view.activeMode = toAppMode(amplifier.workingMode());
+    EXPECT_TRUE(appView(amplifier, view, &reason)) << reason;
     return view;
 }
 

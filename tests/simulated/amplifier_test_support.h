@@ -3,6 +3,7 @@
 #include "plugins/bluetoothle_plugin/simulated/amplifier.h"
 #include "quorin/data_center.h"
 #include "quorin/message_center.h"
+#include "tests/simulated/app_view.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,6 @@ public:
 // The amplifier's state in the app's units: the modes and globals its
 // parameter image decodes to with the app's decoder, and its working mode.
 quorin::DataCenter appView(const Amplifier &amplifier);
-quorin::ModeModel toAppMode(const Mode &mode);
 
 // Empty when the stored modes, working mode, selected mode, mode mask and
 // globals (except device facts) agree; otherwise the first difference.

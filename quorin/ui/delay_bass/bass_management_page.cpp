@@ -4,6 +4,7 @@
 #include "quorin/controls/rich_slider.h"
 #include "quorin/controls/rounded_check_button.h"
 #include "quorin/models/bass.h"
+#include "quorin/ui/history_controls.h"
 #include "quorin/ui/notifier_watch.h"
 
 #include <QFrame>
@@ -49,7 +50,9 @@ RichSlider *percentSlider(double value, std::function<void(double)> onChanged)
 {
     RichSlider::Options options;
     options.value = value;
-    return new RichSlider(options, std::move(onChanged));
+    auto *slider = new RichSlider(options, std::move(onChanged));
+    oneStepPerDrag(slider);
+    return slider;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "quorin/controls/stepping.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
+#include "quorin/history.h"
 #include "quorin/message/equalizer_gain_message.h"
 #include "quorin/models/cross_over.h"
 #include "quorin/models/equalizer.h"
@@ -352,12 +353,19 @@ void EqualizerPage::applyDrag(int band, double gain, std::int64_t frequency, boo
     const double stepped = std::clamp(snapToStep(gain, 0.25), -30.0, 10.0);
     const std::int64_t limited = std::clamp<std::int64_t>(frequency, 20, 20000);
     const auto targets = channels();
+    // The whole drag, press to release, is one step of the history.
+    static bool dragStepOpen = false;
+    if (!std::exchange(dragStepOpen, true))
+        History::begin();
     Equalizer::setGain(targets, band, stepped, final);
     Equalizer::setFrequency(targets, band, limited, final);
     // Bringing a linked partner in line sends its bands; during a drag
     // nothing may reach the amplifier, so that waits for the release.
-    if (final)
+    if (final) {
         Equalizer::linkedSend();
+        dragStepOpen = false;
+        History::end();
+    }
     redrawResponse();
 }
 
@@ -484,6 +492,7 @@ QWidget *EqualizerPage::_buildBands()
               new EqualizerBox(
                   EqualizerBoxKind::gain(), 0, true,
                   [band](double gain) {
+                      History::Step step; // with the partner brought in line
                       Equalizer::setGain(channels(), band, gain);
                       sendAndRedrawBand();
                   },
@@ -492,6 +501,7 @@ QWidget *EqualizerPage::_buildBands()
               new EqualizerBox(
                   EqualizerBoxKind::frequency(), 20, true,
                   [band](double value) {
+                      History::Step step;
                       const auto frequency = static_cast<std::int64_t>(std::llround(value));
                       Equalizer::setFrequency(channels(), band, frequency);
                       sendAndRedrawBand();
@@ -501,6 +511,7 @@ QWidget *EqualizerPage::_buildBands()
               new EqualizerBox(
                   EqualizerBoxKind::qValue(), 1, true,
                   [band](double q) {
+                      History::Step step;
                       Equalizer::setQValue(channels(), band, q);
                       sendAndRedrawBand();
                   },

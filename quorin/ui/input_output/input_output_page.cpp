@@ -10,6 +10,7 @@
 #include "quorin/models/noise.h"
 #include "quorin/models/source.h"
 #include "quorin/models/volume.h"
+#include "quorin/ui/history_controls.h"
 #include "quorin/ui/input_output/route_fragment.h"
 #include "quorin/ui/modal_dialog.h"
 #include "quorin/ui/notifier_watch.h"
@@ -223,6 +224,7 @@ ModalDialog *InputOutputPage::mixFrequency()
         options.value = value;
         auto *control = new RichSlider(options, std::move(set), dialog->panel());
         control->setAccessibleName(name);
+        oneStepPerDrag(control);
         content->addWidget(control);
         return control;
     };

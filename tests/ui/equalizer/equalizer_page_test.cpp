@@ -26,21 +26,12 @@
 #include <memory>
 
 using namespace quorin;
+using ui_test::curveGainAt;
 using ui_test::findText;
 
 namespace {
 
 constexpr int timeout = 30000;
-
-// The curve's gain in dB nearest to a frequency.
-double curveGainAt(double frequency)
-{
-    const auto &pairs = EqualizerResponse::instance().freqGainPairs;
-    const auto nearest = std::min_element(pairs.begin(), pairs.end(), [&](auto &a, auto &b) {
-        return std::abs(a.first - frequency) < std::abs(b.first - frequency);
-    });
-    return nearest->second;
-}
 
 } // namespace
 
@@ -154,14 +145,9 @@ private slots:
         setLink(linked);
         clickTile(tile);
         auto *curve = _page->curve();
-        EqualizerResponse::instance().controlPoints.clear();
-        curve->repaint();
-        const auto &points = EqualizerResponse::instance().controlPoints;
-        const auto point = std::find_if(points.begin(), points.end(),
-                                        [band](const ControlPoint &p) { return p.band == band; });
-        QVERIFY(point != points.end());
-        const QPoint start(static_cast<int>(std::lround(point->x)),
-                           static_cast<int>(std::lround(point->y)));
+        const auto marker = ui_test::markerOf(curve, band);
+        QVERIFY(marker);
+        const QPoint start = *marker;
         const double width = curve->width();
         const double height = curve->height();
         QPoint target(static_cast<int>(curve::x(1000, width)),
@@ -221,14 +207,9 @@ private slots:
         store.eqTotal = 31;
         clickTile("FL");
         auto *curve = _page->curve();
-        EqualizerResponse::instance().controlPoints.clear();
-        curve->repaint();
-        const auto &points = EqualizerResponse::instance().controlPoints;
-        const auto point = std::find_if(points.begin(), points.end(),
-                                        [](const ControlPoint &p) { return p.band == 8; });
-        QVERIFY(point != points.end());
-        const QPoint start(static_cast<int>(std::lround(point->x)),
-                           static_cast<int>(std::lround(point->y)));
+        const auto marker = ui_test::markerOf(curve, 8);
+        QVERIFY(marker);
+        const QPoint start = *marker;
         const double gain = Equalizer::currentGain(8);
         QTest::mousePress(curve, Qt::LeftButton, {}, start);
         QTest::mouseMove(curve, start + QPoint(40, -40));

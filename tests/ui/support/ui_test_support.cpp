@@ -4,13 +4,40 @@
 #include "quorin/bluetooth_le_communicator.h"
 #include "quorin/controls/click_button.h"
 #include "quorin/data_center.h"
+#include "quorin/equalizer_response.h"
+#include "quorin/history.h"
 
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 #include <variant>
 
 namespace ui_test {
+
+double curveGainAt(double frequency)
+{
+    const auto &pairs = quorin::EqualizerResponse::instance().freqGainPairs;
+    const auto nearest = std::min_element(pairs.begin(), pairs.end(), [&](auto &a, auto &b) {
+        return std::abs(a.first - frequency) < std::abs(b.first - frequency);
+    });
+    return nearest->second;
+}
+
+std::optional<QPoint> markerOf(QWidget *curve, int band)
+{
+    auto &points = quorin::EqualizerResponse::instance().controlPoints;
+    points.clear();
+    curve->repaint();
+    const auto point =
+        std::find_if(points.begin(), points.end(),
+                     [band](const quorin::ControlPoint &p) { return p.band == band; });
+    if (point == points.end())
+        return std::nullopt;
+    return QPoint(static_cast<int>(std::lround(point->x)), static_cast<int>(std::lround(point->y)));
+}
 
 QWidget *findText(QWidget *root, const QString &name)
 {
@@ -67,6 +94,7 @@ void Session::start(const QString &options)
     _plugin.reset();
     _backend = nullptr;
     quorin::DataCenter::instance() = quorin::DataCenter();
+    quorin::History::clear(); // a fresh program has no history
     auto parsed = simulated::AmplifierOptions::parse(options.toStdString());
     QVERIFY(std::holds_alternative<simulated::AmplifierOptions>(parsed));
     auto backend = std::make_unique<simulated::SimulatedBackend>(

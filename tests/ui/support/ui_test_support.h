@@ -14,17 +14,26 @@
 #include <QApplication>
 #include <QEvent>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui_test {
 
 // The visible widget under `root` whose accessible name is `name`; nullptr when there is none.
 QWidget *findText(QWidget *root, const QString &name);
+
+// The gain in dB the equalizer curve draws at the grid point nearest to `frequency`.
+double curveGainAt(double frequency);
+
+// Where `curve` draws the marker of `band` now (it is repainted first); nullopt when it
+// draws none.
+std::optional<QPoint> markerOf(QWidget *curve, int band);
 
 // Whether `widget` is a command button that takes taps (it ignores them without an action).
 bool hasAction(QWidget *widget);

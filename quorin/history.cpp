@@ -1,0 +1,468 @@
+#include "quorin/history.h"
+
+#include "engine/log.h"
+#include "quorin/message/bass_message.h"
+#include "quorin/message/cross_over_message.h"
+#include "quorin/message/delay_message.h"
+#include "quorin/message/equalizer_frequency_message.h"
+#include "quorin/message/equalizer_gain_message.h"
+#include "quorin/message/equalizer_q_value_message.h"
+#include "quorin/message/frequency_mix_message.h"
+#include "quorin/message/master_volume_message.h"
+#include "quorin/message/mix_message.h"
+#include "quorin/message/mute_message.h"
+#include "quorin/message/noise_message.h"
+#include "quorin/message/phase_message.h"
+#include "quorin/message/source_message.h"
+#include "quorin/message/volume_message.h"
+#include "quorin/models/bass.h"
+#include "quorin/models/cross_over.h"
+#include "quorin/models/delay.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/models/frequency_mix.h"
+#include "quorin/models/mix.h"
+#include "quorin/models/mute.h"
+#include "quorin/models/noise.h"
+#include "quorin/models/phase.h"
+#include "quorin/models/source.h"
+#include "quorin/models/volume.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <span>
+#include <utility>
+
+namespace quorin {
+namespace {
+
+// The three mix kinds of a state, as spans over their tables.
+struct MixView {
+    std::span<const ChannelValues> values;
+    std::span<const InputModel> inputs;
+};
+
+MixView mixOf(const TuningState &state, int kind)
+{
+    switch (kind) {
+    case MIX_HIGH:
+        return {state.highMixValues, state.highMixInputs};
+    case MIX_LOW:
+        return {state.lowMixValues, state.lowMixInputs};
+    default:
+        return {state.digitMixValues, state.digitMixInputs};
+    }
+}
+
+std::string name(int channel)
+{
+    return std::string(outputNames[static_cast<std::size_t>(channel)]);
+}
+
+const char *mixKindName(int kind)
+{
+    return kind == MIX_HIGH ? "高电平路由" : kind == MIX_LOW ? "低电平路由" : "数字路由";
+}
+
+// The words for one kind of change and the outputs it touched, gathered in the order the
+// pages show them.
+class ChangeWords {
+public:
+    void add(const std::string &what, int channel = -1)
+    {
+        auto found = std::find_if(_items.begin(), _items.end(),
+                                  [&](const Item &item) { return item.what == what; });
+        if (found == _items.end()) {
+            _items.push_back({what, {}});
+            found = std::prev(_items.end());
+        }
+        if (channel >= 0 && std::find(found->channels.begin(), found->channels.end(), channel) ==
+                                found->channels.end()) {
+            found->channels.push_back(channel);
+        }
+    }
+
+    std::string text() const
+    {
+        if (_items.empty())
+            return {};
+        const Item &first = _items.front();
+        std::string words;
+        for (const int channel : first.channels)
+            words += (words.empty() ? "" : "/") + name(channel);
+        words += (words.empty() ? "" : " ") + first.what;
+        return _items.size() > 1 ? words + " 等" : words;
+    }
+
+private:
+    struct Item {
+        std::string what;
+        std::vector<int> channels;
+    };
+    std::vector<Item> _items;
+};
+
+// Which bands of an output differ between two states and in what.
+struct BandChanges {
+    int count = 0; // bands that differ
+    int band = 0;  // the last of them
+    bool gain = false;
+    bool frequency = false;
+    bool q = false;
+};
+
+BandChanges bandChanges(const BandList &before, const BandList &after)
+{
+    BandChanges changes;
+    for (int index = 0; index < bandCount; ++index) {
+        const auto &was = before[static_cast<std::size_t>(index)];
+        const auto &is = after[static_cast<std::size_t>(index)];
+        if (was == is)
+            continue;
+        ++changes.count;
+        changes.band = index;
+        changes.gain |= was.gain != is.gain || was.active != is.active;
+        changes.frequency |= was.frequency != is.frequency;
+        changes.q |= was.qValue != is.qValue;
+    }
+    return changes;
+}
+
+// "频段8 增益" for one band and one attribute, "频段8" for one band, "均衡" for several.
+std::string equalizerWords(const BandList &before, const BandList &after)
+{
+    const auto changes = bandChanges(before, after);
+    if (changes.count != 1)
+        return "均衡";
+    const std::string bandWords = "频段" + std::to_string(changes.band + 1);
+    if (changes.gain + changes.frequency + changes.q != 1)
+        return bandWords;
+    return bandWords + (changes.gain ? " 增益" : changes.frequency ? " 频率" : " Q");
+}
+
+// Writes `target` over `field` and sends its frame when `now` differs from it; true when
+// it did.
+template<typename Value, typename Send>
+bool restoreValue(Value &field, const Value &now, const Value &target, Send send)
+{
+    if (now == target)
+        return false;
+    field = target;
+    send();
+    return true;
+}
+
+} // namespace
+
+TuningState TuningState::of(const DataCenter &store)
+{
+    TuningState state;
+    state.mode = store.activeMode;
+    state.source = store.source;
+    state.masterVolume = store.masterVolume;
+    state.mutes = store.mutes;
+    state.highMixValues = store.highMixValues;
+    state.highMixInputs = store.highMixInputs;
+    state.lowMixValues = store.lowMixValues;
+    state.lowMixInputs = store.lowMixInputs;
+    state.digitMixValues = store.digitMixValues;
+    state.digitMixInputs = store.digitMixInputs;
+    state.noises = store.noises;
+    state.noiseSlave = store.noiseSlave;
+    state.frequencyMixs = store.frequencyMixs;
+    return state;
+}
+
+std::string describeChange(const TuningState &before, const TuningState &after)
+{
+    ChangeWords words;
+    const auto &was = before.mode;
+    const auto &is = after.mode;
+    if (before.masterVolume != after.masterVolume)
+        words.add("总音量");
+    if (before.source != after.source)
+        words.add("输入源");
+    for (int kind = MIX_HIGH; kind <= MIX_DIGITAL; ++kind) {
+        const auto from = mixOf(before, kind);
+        const auto to = mixOf(after, kind);
+        for (int input = 0; input < inputCount(kind); ++input) {
+            if (from.inputs[static_cast<std::size_t>(input)] !=
+                to.inputs[static_cast<std::size_t>(input)])
+                words.add(std::string(mixKindName(kind)) + " " + name(input) + " 相位");
+            for (int output = 0; output < channelCount; ++output) {
+                if (from.values[static_cast<std::size_t>(input)]
+                               [static_cast<std::size_t>(output)] !=
+                    to.values[static_cast<std::size_t>(input)][static_cast<std::size_t>(output)]) {
+                    words.add(std::string(mixKindName(kind)) + " " + name(input) + "→" +
+                              name(output));
+                }
+            }
+        }
+    }
+    if (before.noises != after.noises)
+        words.add("噪声门");
+    if (before.noiseSlave != after.noiseSlave)
+        words.add("从模式");
+    if (before.frequencyMixs != after.frequencyMixs)
+        words.add("混频");
+    if (was.bass != is.bass)
+        words.add("低音管理");
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const auto c = static_cast<std::size_t>(channel);
+        if (was.equalizers[c] != is.equalizers[c])
+            words.add(equalizerWords(was.equalizers[c], is.equalizers[c]), channel);
+    }
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const auto c = static_cast<std::size_t>(channel);
+        if (was.volumes[c] != is.volumes[c])
+            words.add("音量", channel);
+        if (before.mutes[c] != after.mutes[c])
+            words.add("静音", channel);
+        if (was.crossOvers[c].highFrequency != is.crossOvers[c].highFrequency ||
+            was.crossOvers[c].highSlope != is.crossOvers[c].highSlope) {
+            words.add("高通滤波器", channel);
+        }
+        if (was.crossOvers[c].lowFrequency != is.crossOvers[c].lowFrequency ||
+            was.crossOvers[c].lowSlope != is.crossOvers[c].lowSlope) {
+            words.add("低通滤波器", channel);
+        }
+    }
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const auto c = static_cast<std::size_t>(channel);
+        if (was.delays[c] != is.delays[c])
+            words.add("延时", channel);
+        if (was.phases[c] != is.phases[c])
+            words.add("相位", channel);
+    }
+    return words.text();
+}
+
+History::History()
+{
+    const auto settle = [this] { _settle(); };
+    for (ChangeNotifier *notifier : std::initializer_list<ChangeNotifier *>{
+             &Volume::instance(), &Delay::instance(), &Phase::instance(), &Mute::instance(),
+             &Equalizer::instance(), &CrossOver::instance(), &Bass::instance(), &Mix::instance(),
+             &Noise::instance(), &Source::instance(), &FrequencyMix::instance()}) {
+        _listening.emplace_back(notifier, notifier->addListener(settle));
+    }
+    _current = std::make_shared<const TuningState>(TuningState::of(DataCenter::instance()));
+}
+
+History::~History()
+{
+    // The notifiers were made before the history, so they are still there.
+    for (const auto &[notifier, id] : _listening)
+        notifier->removeListener(id);
+}
+
+void History::begin()
+{
+    auto &history = instance();
+    // What changed before the step began is a step of its own.
+    history._settle();
+    ++history._depth;
+}
+
+void History::end()
+{
+    auto &history = instance();
+    if (history._depth == 0) {
+        engine::log("History: a step ended that never began");
+        return;
+    }
+    if (--history._depth == 0)
+        history._settle();
+}
+
+bool History::canUndo()
+{
+    auto &history = instance();
+    history._settle();
+    return !history._undo.empty();
+}
+
+bool History::canRedo()
+{
+    auto &history = instance();
+    history._settle();
+    return !history._redo.empty();
+}
+
+std::string History::undoName()
+{
+    return canUndo() ? instance()._undo.back().name : std::string();
+}
+
+std::string History::redoName()
+{
+    return canRedo() ? instance()._redo.back().name : std::string();
+}
+
+void History::undo()
+{
+    auto &history = instance();
+    history._move(history._undo, history._redo, true);
+}
+
+void History::redo()
+{
+    auto &history = instance();
+    history._move(history._redo, history._undo, false);
+}
+
+void History::clear()
+{
+    auto &history = instance();
+    const bool hadSteps = !history._undo.empty() || !history._redo.empty();
+    history._undo.clear();
+    history._redo.clear();
+    history._depth = 0;
+    history._current = std::make_shared<const TuningState>(TuningState::of(DataCenter::instance()));
+    if (hadSteps)
+        notify();
+}
+
+std::size_t History::memoryBytes() const
+{
+    std::vector<const TuningState *> states{_current.get()};
+    std::size_t bytes = sizeof(History);
+    const auto count = [&](const Entry &entry) {
+        for (const auto *state : {entry.before.get(), entry.after.get()}) {
+            if (std::find(states.begin(), states.end(), state) == states.end())
+                states.push_back(state);
+        }
+        bytes += sizeof(Entry) + entry.name.capacity();
+    };
+    std::for_each(_undo.begin(), _undo.end(), count);
+    std::for_each(_redo.begin(), _redo.end(), count);
+    return bytes + states.size() * sizeof(TuningState);
+}
+
+void History::_move(std::deque<Entry> &from, std::deque<Entry> &to, bool back)
+{
+    if (_depth > 0)
+        return;
+    _settle();
+    if (from.empty())
+        return;
+    Entry entry = std::move(from.back());
+    from.pop_back();
+    const auto &target = back ? entry.before : entry.after;
+    _restore(*target);
+    _current = target;
+    engine::log(std::string(back ? "History: undid " : "History: redid ") + entry.name);
+    to.push_back(std::move(entry));
+    notify();
+}
+
+void History::_settle()
+{
+    if (_depth > 0 || _restoring)
+        return;
+    auto now = std::make_shared<const TuningState>(TuningState::of(DataCenter::instance()));
+    if (*now == *_current)
+        return;
+    _undo.push_back({_current, now, describeChange(*_current, *now)});
+    _current = std::move(now);
+    _redo.clear();
+    while (_undo.size() > capacity)
+        _undo.pop_front();
+    notify();
+}
+
+void History::_restore(const TuningState &target)
+{
+    auto &store = DataCenter::instance();
+    const TuningState now = TuningState::of(store);
+    _restoring = true;
+
+    // Each value is written first and its frame sent after, since a frame carries the
+    // store's values at the moment it is sent.
+    bool volumes = false, delays = false, phases = false, mutes = false, equalizers = false,
+         crossOvers = false, bass = false, mixes = false, noises = false, source = false,
+         frequencyMix = false;
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const auto c = static_cast<std::size_t>(channel);
+        volumes |= restoreValue(store.activeMode.volumes[c], now.mode.volumes[c],
+                                target.mode.volumes[c], [&] { VolumeMessage(channel).send(); });
+        mutes |= restoreValue(store.mutes[c], now.mutes[c], target.mutes[c],
+                              [&] { MuteMessage(channel).send(); });
+        delays |= restoreValue(store.activeMode.delays[c], now.mode.delays[c],
+                               target.mode.delays[c], [&] { DelayMessage(channel).send(); });
+        phases |= restoreValue(store.activeMode.phases[c], now.mode.phases[c],
+                               target.mode.phases[c], [&] { PhaseMessage(channel).send(); });
+        crossOvers |=
+            restoreValue(store.activeMode.crossOvers[c], now.mode.crossOvers[c],
+                         target.mode.crossOvers[c], [&] { CrossOverMessage(channel).send(); });
+        const auto changes = bandChanges(now.mode.equalizers[c], target.mode.equalizers[c]);
+        equalizers |= restoreValue(store.activeMode.equalizers[c], now.mode.equalizers[c],
+                                   target.mode.equalizers[c], [&] {
+                                       if (changes.gain)
+                                           EqualizerGainMessage(channel).send();
+                                       if (changes.frequency)
+                                           EqualizerFrequencyMessage(channel).send();
+                                       if (changes.q)
+                                           EqualizerQValueMessage(channel).send();
+                                   });
+    }
+    bass = restoreValue(store.activeMode.bass, now.mode.bass, target.mode.bass,
+                        [] { BassMessage().send(); });
+    volumes |= restoreValue(store.masterVolume, now.masterVolume, target.masterVolume,
+                            [] { MasterVolumeMessage().send(); });
+    source = restoreValue(store.source, now.source, target.source, [] { SourceMessage().send(); });
+    for (int kind = MIX_HIGH; kind <= MIX_DIGITAL; ++kind) {
+        const auto from = mixOf(now, kind);
+        const auto to = mixOf(target, kind);
+        auto values = store.mixValues(kind);
+        auto inputs = store.mixInputs(kind);
+        for (int input = 0; input < inputCount(kind); ++input) {
+            const auto i = static_cast<std::size_t>(input);
+            // A phase travels in the input's first cell, as a phase change by hand sends it.
+            const bool phaseChanged = from.inputs[i] != to.inputs[i];
+            inputs[i] = to.inputs[i];
+            values[i] = to.values[i];
+            for (int output = 0; output < channelCount; ++output) {
+                const auto o = static_cast<std::size_t>(output);
+                if (from.values[i][o] != to.values[i][o] || (output == 0 && phaseChanged)) {
+                    MixMessage(kind, input, output).send();
+                    mixes = true;
+                }
+            }
+        }
+    }
+    if (now.noises != target.noises || now.noiseSlave != target.noiseSlave) {
+        store.noises = target.noises;
+        store.noiseSlave = target.noiseSlave;
+        NoiseMessage().send();
+        noises = true;
+    }
+    frequencyMix = restoreValue(store.frequencyMixs, now.frequencyMixs, target.frequencyMixs,
+                                [] { FrequencyMix::send(); });
+
+    if (source)
+        Source::notify();
+    if (volumes)
+        Volume::notify();
+    if (delays)
+        Delay::notify();
+    if (mutes)
+        Mute::notify();
+    if (bass)
+        Bass::notify();
+    if (phases)
+        Phase::notify();
+    if (mixes)
+        Mix::notify();
+    if (equalizers)
+        Equalizer::notify();
+    if (crossOvers)
+        CrossOver::notify();
+    if (noises)
+        Noise::notify();
+    if (frequencyMix)
+        FrequencyMix::notify();
+    _restoring = false;
+}
+
+} // namespace quorin

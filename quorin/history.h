@@ -1,0 +1,107 @@
+#pragma once
+
+#include "quorin/data_center.h"
+#include "quorin/models/change_notifier.h"
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorin {
+
+// The values a user tunes: the working mode and the globals the pages edit. The device
+// facts, the connection and the stored modes are not part of it.
+struct TuningState {
+    ModeModel mode;
+    std::int64_t source = 0;
+    std::int64_t masterVolume = 0;
+    ChannelValues mutes{};
+    MixTable<highInputCount> highMixValues{};
+    std::array<InputModel, highInputCount> highMixInputs{};
+    MixTable<lowInputCount> lowMixValues{};
+    std::array<InputModel, lowInputCount> lowMixInputs{};
+    MixTable<digitInputCount> digitMixValues{};
+    std::array<InputModel, digitInputCount> digitMixInputs{};
+    std::array<NoiseModel, gateCount> noises{};
+    bool noiseSlave = false;
+    std::array<std::int64_t, 3> frequencyMixs{};
+
+    static TuningState of(const DataCenter &store);
+    bool operator==(const TuningState &) const = default;
+};
+
+// What a step changed, in words for the undo and redo buttons: "FL 频段8 增益",
+// "FL/FR 延时", "总音量"; "… 等" when it changed more than one kind of value.
+std::string describeChange(const TuningState &before, const TuningState &after);
+
+// The edit history of the working parameters. It hears every parameter notifier: whatever
+// changed since the last step becomes a step of its own, so a change made anywhere can be
+// taken back. A view marks a change that notifies several times (a drag from press to
+// release, a linked pair brought in line after its first output) as one step with
+// begin()/end() or a Step on the stack; notifications inside are gathered into it.
+//
+// Undo and redo write back only the values that differ, send the amplifier the frames a
+// user making that change would cause and notify the notifiers of what changed. Replacing
+// the working parameters wholesale (a load, a mode switch, a file, a factory reset, a
+// disconnect) clears the history. It keeps at most `capacity` steps, dropping the oldest.
+// It notifies its own listeners whenever what can be undone or redone changes.
+class History : public Notifier<History> {
+public:
+    static constexpr std::size_t capacity = 500;
+
+    History();
+    ~History() override;
+
+    static void begin();
+    static void end();
+    class Step {
+    public:
+        Step() { begin(); }
+        ~Step() { end(); }
+        Step(const Step &) = delete;
+        Step &operator=(const Step &) = delete;
+    };
+
+    static bool canUndo();
+    static bool canRedo();
+    // What undo or redo would take back or do again; empty when there is nothing.
+    static std::string undoName();
+    static std::string redoName();
+    // Nothing happens while a step is open (a drag in progress) or there is nothing to do.
+    static void undo();
+    static void redo();
+    static void clear();
+
+    std::size_t undoCount() const { return _undo.size(); }
+    std::size_t redoCount() const { return _redo.size(); }
+    // The bytes the kept states take, each counted once however many steps share it.
+    std::size_t memoryBytes() const;
+
+private:
+    struct Entry {
+        std::shared_ptr<const TuningState> before;
+        std::shared_ptr<const TuningState> after;
+        std::string name;
+    };
+
+    // Records what changed since the last step, unless a step is open or history is being
+    // written back.
+    void _settle();
+    // Takes the newest entry of `from` to `to`, writing back its state before (back) or
+    // after the step.
+    void _move(std::deque<Entry> &from, std::deque<Entry> &to, bool back);
+    // Writes `target` into the store where it differs from what the store holds.
+    void _restore(const TuningState &target);
+
+    std::vector<std::pair<ChangeNotifier *, ChangeNotifier::ListenerId>> _listening;
+    std::deque<Entry> _undo;
+    std::deque<Entry> _redo;
+    std::shared_ptr<const TuningState> _current;
+    int _depth = 0;
+    bool _restoring = false;
+};
+
+} // namespace quorin

@@ -1,0 +1,113 @@
+#include "quorin/ui/history_controls.h"
+
+#include "quorin/controls/click_button.h"
+#include "quorin/controls/rich_slider.h"
+#include "quorin/history.h"
+#include "quorin/ui/modal_dialog.h"
+#include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/style.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
+
+#include <algorithm>
+
+#include <array>
+
+namespace quorin {
+namespace {
+
+const std::array<QKeySequence, 1> undoKeys{QKeySequence(Qt::CTRL | Qt::Key_Z)};
+const std::array<QKeySequence, 2> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                           QKeySequence(Qt::CTRL | Qt::Key_Y)};
+
+bool isHistoryKey(const QKeyEvent &event)
+{
+    const QKeySequence pressed(event.keyCombination());
+    return std::find(undoKeys.begin(), undoKeys.end(), pressed) != undoKeys.end() ||
+           std::find(redoKeys.begin(), redoKeys.end(), pressed) != redoKeys.end();
+}
+
+} // namespace
+
+HistoryControls::HistoryControls(QWidget *home, QHBoxLayout *toolbar)
+    : QObject(home)
+    , _home(home)
+{
+    QWidget *parent = toolbar->parentWidget();
+    _undo = static_cast<ClickButton *>(makeClickButton(
+        "撤销", [this] { _act(true); }, parent));
+    _redo = static_cast<ClickButton *>(makeClickButton(
+        "重做", [this] { _act(false); }, parent));
+    _undo->setObjectName("undoButton");
+    _redo->setObjectName("redoButton");
+    toolbar->addWidget(_undo);
+    toolbar->addWidget(_redo);
+
+    for (const auto &keys : undoKeys)
+        connect(new QShortcut(keys, home), &QShortcut::activated, this, [this] { _act(true); });
+    for (const auto &keys : redoKeys)
+        connect(new QShortcut(keys, home), &QShortcut::activated, this, [this] { _act(false); });
+    // A text box claims these keys for its own undo even with nothing typed; then they are
+    // the history's.
+    qApp->installEventFilter(this);
+
+    auto *watch = new NotifierWatch(this, [this] { _refresh(); });
+    watch->watch(History::instance());
+    watch->rebuildNow();
+}
+
+HistoryControls::~HistoryControls()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool HistoryControls::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (edit && !edit->isModified() && edit->window() == _home->window() &&
+            isHistoryKey(*static_cast<QKeyEvent *>(event))) {
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HistoryControls::_refresh()
+{
+    const auto show = [](ClickButton *button, const char *verb, bool can, const std::string &name) {
+        button->setEnabled(can);
+        button->setToolTip(can ? QString::fromUtf8(verb) + "：" + QString::fromStdString(name)
+                               : QString());
+    };
+    show(_undo, "撤销", History::canUndo(), History::undoName());
+    show(_redo, "重做", History::canRedo(), History::redoName());
+}
+
+void HistoryControls::_act(bool undo)
+{
+    // A dialog asks something about the parameters as they are: they stay.
+    if (!ModalDialog::openDialogs(ModalDialog::hostOf(_home)).isEmpty())
+        return;
+    if (undo)
+        History::undo();
+    else
+        History::redo();
+    _refresh();
+}
+
+void oneStepPerDrag(RichSlider *slider)
+{
+    slider->setDragWatcher([](bool dragging) {
+        if (dragging)
+            History::begin();
+        else
+            History::end();
+    });
+}
+
+} // namespace quorin

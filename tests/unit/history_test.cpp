@@ -1,0 +1,257 @@
+#include "core_test_support.h"
+
+#include "quorin/config.h"
+#include "quorin/history.h"
+#include "quorin/models/bass.h"
+#include "quorin/models/cross_over.h"
+#include "quorin/models/delay.h"
+#include "quorin/models/effect.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/models/frequency_mix.h"
+#include "quorin/models/mix.h"
+#include "quorin/models/mute.h"
+#include "quorin/models/noise.h"
+#include "quorin/models/phase.h"
+#include "quorin/models/source.h"
+#include "quorin/models/volume.h"
+
+#include <functional>
+#include <map>
+
+namespace quorin::testing {
+namespace {
+
+// What a frame is about, without its values: its code, and where the code is shared, the
+// payload's leading bytes that say which output (a mute, a crossover) or which routing cell.
+Bytes frameKey(const Bytes &frame)
+{
+    constexpr std::uint8_t muteCode = 3, mixCode = 13, crossOverCode = 81;
+    const std::uint8_t code = frame.at(1);
+    const int addressBytes = code == mixCode                             ? 3
+                             : code == muteCode || code == crossOverCode ? 1
+                                                                         : 0;
+    Bytes key{code};
+    key.insert(key.end(), frame.begin() + 3, frame.begin() + 3 + addressBytes);
+    return key;
+}
+
+// The last frame about each thing: what the amplifier is left with.
+std::map<Bytes, Bytes> lastFrames(const std::vector<Bytes> &frames)
+{
+    std::map<Bytes, Bytes> last;
+    for (const auto &frame : frames)
+        last[frameKey(frame)] = frame;
+    return last;
+}
+
+class HistoryTest : public CoreTest {
+protected:
+    HistoryTest()
+    {
+        fillDistinct(store, 7);
+        History::clear();
+    }
+
+    // The store as a preset file, with the working mode written to its mode.
+    Bytes presetBytes() const
+    {
+        DataCenter saved = store;
+        saved.saveModeTo(saved.effect);
+        return Config::encode(saved);
+    }
+};
+
+struct ChangeCase {
+    const char *name;
+    std::function<void()> change;
+    const char *words;
+};
+
+class HistoryOfEachChange : public HistoryTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// Undo brings back the very file the store would have been saved as before the change and
+// tells the amplifier about exactly what the change told it about; redo brings back the
+// file after the change and leaves the amplifier where the change left it.
+TEST_P(HistoryOfEachChange, UndoAndRedoRestoreTheFileAndSendWhatTheChangeSent)
+{
+    const Bytes before = presetBytes();
+    const auto beforeState = TuningState::of(store);
+    link->frames.clear();
+    GetParam().change();
+    const Bytes after = presetBytes();
+    const auto afterState = TuningState::of(store);
+    const auto userFrames = link->frames;
+    ASSERT_NE(beforeState, afterState) << "the case changes nothing";
+    ASSERT_TRUE(History::canUndo());
+    EXPECT_EQ(History::undoName(), GetParam().words);
+
+    link->frames.clear();
+    History::undo();
+    EXPECT_EQ(presetBytes(), before);
+    EXPECT_EQ(TuningState::of(store), beforeState);
+    const auto undone = lastFrames(link->frames);
+    EXPECT_EQ(undone.size(), link->frames.size()) << "one frame about each thing";
+    const auto sent = lastFrames(userFrames);
+    ASSERT_EQ(undone.size(), sent.size());
+    for (auto u = undone.begin(), s = sent.begin(); u != undone.end(); ++u, ++s)
+        EXPECT_EQ(u->first, s->first);
+    EXPECT_FALSE(History::canUndo());
+    EXPECT_EQ(History::redoName(), GetParam().words);
+
+    link->frames.clear();
+    History::redo();
+    EXPECT_EQ(presetBytes(), after);
+    EXPECT_EQ(TuningState::of(store), afterState);
+    EXPECT_EQ(lastFrames(link->frames), sent);
+    EXPECT_EQ(link->frames.size(), sent.size());
+    EXPECT_TRUE(History::canUndo());
+    EXPECT_FALSE(History::canRedo());
+}
+
+const ChangeCase changeCases[] = {
+    {"band_gain", [] { Equalizer::setGain({0}, 7, -4.5); }, "FL 频段8 增益"},
+    {"band_frequency", [] { Equalizer::setFrequency({3}, 10, 1234); }, "RR 频段11 频率"},
+    {"band_q", [] { Equalizer::setQValue({5}, 0, 2.5); }, "CR 频段1 Q"},
+    {"linked_band_gain",
+     [] {
+         // The page sets both outputs, then brings the partner's other bands in line.
+         History::Step step;
+         DataCenter::instance().currentEqualizerChannel = 0;
+         DataCenter::instance().isEqualizerLinked = true;
+         Equalizer::setGain({0, 1}, 7, 3.25);
+         Equalizer::linkedSend();
+     },
+     "FL/FR 频段8 增益"},
+    {"curve_drag",
+     [] {
+         // Moves change the store without sending; the release sends.
+         History::Step step;
+         for (int move = 1; move <= 40; ++move) {
+             Equalizer::setGain({2}, 20, move * 0.25, false);
+             Equalizer::setFrequency({2}, 20, 1000 + move, false);
+         }
+         Equalizer::setGain({2}, 20, 10, true);
+         Equalizer::setFrequency({2}, 20, 1040, true);
+     },
+     "RL 频段21"},
+    {"output_volume", [] { Volume::setOutput(4, -3.25); }, "CL 音量"},
+    {"mute", [] { Mute::set({2}, DataCenter::instance().mutes[2] == 0); }, "RL 静音"},
+    {"linked_delay",
+     [] {
+         Delay::set({0, 1}, 1.2);
+     },
+     "FL/FR 延时"},
+    {"phase", [] { Phase::set({9}, DataCenter::instance().activeMode.phases[9] == 0); }, "5R 相位"},
+    {"high_pass", [] { CrossOver::setHighFrequency({6}, 81); }, "SWL 高通滤波器"},
+    {"low_pass_slope_pair",
+     [] {
+         CrossOver::setLowSlope({7, 6}, -24);
+     },
+     "SWL/SWR 低通滤波器"},
+    {"routing_cell", [] { Mix::setPercentage(0, 2, 6, 41); }, "高电平路由 RL→SWL"},
+    {"routing_phase", [] { Mix::setPhase(1, 1, !Mix::instance().phase(1, 1)); },
+     "低电平路由 FR 相位"},
+    {"master_volume", [] { Volume::setMaster(-17); }, "总音量"},
+    {"source", [] { Source::set((DataCenter::instance().source + 1) % 8); }, "输入源"},
+    {"noise_gate", [] { Noise::setValue(1, -71); }, "噪声门"},
+    {"noise_slave", [] { Noise::setSlave(!DataCenter::instance().noiseSlave); }, "从模式"},
+    {"frequency_mix", [] { FrequencyMix::setFront(71); }, "混频"},
+    {"bass", [] { Bass::setBoost(37); }, "低音管理"},
+    {"two_kinds",
+     [] {
+         History::Step step;
+         Volume::setOutput(1, -1);
+         Delay::set({1}, 0.5);
+     },
+     "FR 音量 等"},
+};
+INSTANTIATE_TEST_SUITE_P(Changes, HistoryOfEachChange, ::testing::ValuesIn(changeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HistoryTest, StepsThatChangeNothingAreNotRecorded)
+{
+    Volume::setOutput(3, store.activeMode.volumes[3] / 100.0);
+    Equalizer::notify(); // a view asking for a redraw
+    const double delay = store.activeMode.delays[2] / 100.0;
+    {
+        History::Step step;
+        Delay::set({2}, delay + 1.0);
+        Delay::set({2}, delay);
+    }
+    EXPECT_FALSE(History::canUndo());
+}
+
+TEST_F(HistoryTest, UndoThenANewChangeDropsWhatCouldBeRedone)
+{
+    const auto original = TuningState::of(store);
+    Volume::setOutput(0, -1);
+    Volume::setOutput(0, -2);
+    Volume::setOutput(0, -3);
+    History::undo();
+    History::undo();
+    EXPECT_EQ(store.activeMode.volumes[0], -100);
+    EXPECT_EQ(History::instance().redoCount(), 2U);
+    Delay::set({5}, 2);
+    EXPECT_FALSE(History::canRedo());
+    History::undo();
+    History::undo();
+    EXPECT_FALSE(History::canUndo());
+    EXPECT_EQ(TuningState::of(store), original);
+}
+
+TEST_F(HistoryTest, KeepsTheNewestStepsUpToItsCapacity)
+{
+    for (std::size_t step = 1; step <= History::capacity + 20; ++step)
+        Delay::set({4}, static_cast<double>(step % 900) * 0.02);
+    EXPECT_EQ(History::instance().undoCount(), History::capacity);
+    while (History::canUndo())
+        History::undo();
+    // The 20 oldest steps are gone: undo stops at the state after the 20th change.
+    EXPECT_EQ(store.activeMode.delays[4], 40);
+    // Adjacent steps share their states, so the history holds one state per step, not two.
+    EXPECT_LT(History::instance().memoryBytes(),
+              (History::capacity + 10) * sizeof(TuningState) + History::capacity * 256);
+}
+
+TEST_F(HistoryTest, OpenStepBlocksUndoAndUnsavedStateFollowsHistory)
+{
+    store.saveModeTo(store.effect);
+    ASSERT_FALSE(store.hasUnsavedChanges());
+    Equalizer::setGain({0}, 3, 2.5);
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    {
+        History::Step drag;
+        Equalizer::setGain({0}, 4, 1.0, false);
+        History::undo(); // in the middle of a drag: nothing
+        EXPECT_EQ(store.activeMode.equalizers[0][4].gain, 100);
+    }
+    History::undo();
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    History::undo();
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    History::redo();
+    EXPECT_TRUE(store.hasUnsavedChanges());
+}
+
+TEST_F(HistoryTest, ReplacingTheParametersWholesaleClearsIt)
+{
+    const std::pair<const char *, std::function<void()>> replacements[] = {
+        {"mode switch", [] { Effect::set(2); }},
+        {"load, file or factory reset", [] { Device::refresh(); }},
+        {"disconnect", [] { Device::disconnect(); }},
+    };
+    double volume = -1;
+    for (const auto &[name, replace] : replacements) {
+        SCOPED_TRACE(name);
+        Volume::setOutput(0, --volume);
+        Volume::setOutput(0, --volume);
+        History::undo();
+        ASSERT_TRUE(History::canUndo() && History::canRedo());
+        replace();
+        EXPECT_FALSE(History::canUndo());
+        EXPECT_FALSE(History::canRedo());
+    }
+}
+
+} // namespace
+} // namespace quorin::testing
