@@ -316,17 +316,20 @@ void EqualizerBox::_arrow(int direction)
 {
     if (!_enabled)
         return;
-    const double next = _value + direction * _kind.step;
-    if (direction > 0 ? notAbove(next, _kind.max, _kind.step)
-                      : notBelow(next, _kind.min, _kind.step))
-        _report(direction > 0 ? std::min(next, _kind.max) : std::max(next, _kind.min));
+    if (const auto next = _range().stepWithinFrom(_value, direction))
+        _report(*next);
 }
 
 void EqualizerBox::_wheel(bool up)
 {
     if (!_enabled)
         return;
-    _report(std::clamp(_value + (up ? _kind.step : -_kind.step), _kind.min, _kind.max));
+    _report(_range().clampedStepFrom(_value, up ? 1 : -1));
+}
+
+SteppedRange EqualizerBox::_range() const
+{
+    return {_kind.min, _kind.max, _kind.step, _kind.digits};
 }
 
 void EqualizerBox::_report(double value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/controls/stepping.h"
+
 #include <QIcon>
 #include <QString>
 #include <QWidget>
@@ -75,6 +77,9 @@ private:
     void _commit();
     void _arrow(int direction);
     void _wheel(bool up);
+    // The box's range and grid: value ± step for the arrow keys (within the range) and the
+    // wheel (clamped into it).
+    SteppedRange _range() const;
     void _report(double value);
 
     EqualizerBoxKind _kind;
