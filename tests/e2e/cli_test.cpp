@@ -209,12 +209,53 @@ INSTANTIATE_TEST_SUITE_P(
                     "absent/out.tuner: cannot create the file"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A refused equalizer file leaves the preset file as it was; an accepted one changes only
+// the output it names, and exporting it gives back its filters.
+TEST_F(CliTest, EqualizerTextIntoAPresetAndBack)
+{
+    ASSERT_EQ(runCli("preset new " + at("amp.tuner"), folder).exitCode, 0);
+    const Bytes fresh = readAll(folder / "amp.tuner");
+    std::ofstream(folder / "shelf.txt") << "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1\n"
+                                           "Filter 2: ON LSC Fc 80 Hz Gain 4 dB Q 0.7\n";
+    const CliRun refused = runCli(
+        "preset peq-import " + at("amp.tuner") + " --mode 1 --output 3 " + at("shelf.txt"), folder);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.errors.find("shelf.txt: line 2: the amplifier has no LSC filter"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(readAll(folder / "amp.tuner"), fresh);
+
+    std::ofstream(folder / "room.txt") << "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1\n";
+    ASSERT_EQ(
+        runCli("preset peq-import " + at("amp.tuner") + " --mode 1 --output 3 " + at("room.txt"),
+               folder)
+            .exitCode,
+        0);
+    DataCenter saved;
+    ASSERT_TRUE(Config::decode(readAll(folder / "amp.tuner"), saved));
+    DataCenter expected;
+    Config::decode(fresh, expected);
+    expected.modes[1].equalizers[3][7] = {1, -300, 100, 10};
+    EXPECT_EQ(saved.modes, expected.modes);
+
+    ASSERT_EQ(
+        runCli("preset peq-export " + at("amp.tuner") + " --mode 1 --output 3 " + at("back.txt"),
+               folder)
+            .exitCode,
+        0);
+    const Bytes back = readAll(folder / "back.txt");
+    const std::string text(back.begin(), back.end());
+    EXPECT_NE(text.find("Filter 1: ON PK Fc 100 Hz Gain -3.00 dB Q 1.0\n"), std::string::npos)
+        << text;
+}
+
 TEST_F(CliTest, HelpOnEveryLevel)
 {
     for (const char *arguments :
          {"--help", "device --help", "device scan --help", "device pull --help",
           "device push --help", "preset --help", "preset new --help", "preset dump --help",
-          "preset diff --help", "preset curve --help", "preset slices --help"}) {
+          "preset diff --help", "preset curve --help", "preset slices --help",
+          "preset peq-import --help", "preset peq-export --help"}) {
         EXPECT_EQ(runCli(arguments, folder).exitCode, 0) << arguments;
     }
 }

@@ -62,7 +62,8 @@ wrong password, time-out).
 Keys of --simulate:
 )";
 
-constexpr const char *presetHelp = R"(Usage: norvane-cli preset new|dump|diff|curve|slices ...
+constexpr const char *presetHelp =
+    R"(Usage: norvane-cli preset new|dump|diff|curve|slices|peq-import|peq-export ...
 
   preset new FILE             write the factory-default parameters as a preset
                               file, with mode 1 marked as stored
@@ -75,6 +76,11 @@ constexpr const char *presetHelp = R"(Usage: norvane-cli preset new|dump|diff|cu
                               curve of stored mode M (0-5), output C (0-11)
   preset slices FILE          the eight import frames (slices 0-7) the program
                               would send for the file, one per line, in hex
+  preset peq-import FILE --mode M --output C PEQ.txt
+                              put a parametric-EQ text file (Preamp, Filter
+                              lines) into output C of stored mode M
+  preset peq-export FILE --mode M --output C [PEQ.txt]
+                              output C of stored mode M as parametric-EQ text
 
 A missing, unreadable, truncated or malformed file, or an option out of
 range, prints one line naming the file or option and the reason and exits 2.
@@ -105,6 +111,27 @@ constexpr const char *presetCurveHelp = R"(Usage: norvane-cli preset curve FILE 
 Prints the equalizer curve the equalizer page draws for stored mode M (0-5)
 and output C (0-11, FL FR RL RR CL CR SWL SWR 5L 5R 6L 6R): 1024 lines
 frequency_hz,gain_db from 20 Hz to 20 kHz.
+)";
+
+constexpr const char *presetPeqImportHelp =
+    R"(Usage: norvane-cli preset peq-import FILE --mode M --output C PEQ.txt
+
+Puts the filters of a parametric-EQ text file (as room-measurement programs
+export it: "Preamp: -6 dB", "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1.41")
+into output C (0-11) of stored mode M (0-5) and writes FILE back. Each PK
+filter takes the free band nearest to it in frequency; the other bands go to
+0 dB. A Preamp is added to the output volume; HP and LP lines (Q 0.707) set
+the crossover at 12 dB/oct. Values outside the amplifier's ranges are moved
+into them and listed. A filter the amplifier cannot do, or more PK filters
+than the output has bands, refuses the whole file (exit 2, FILE unchanged).
+)";
+
+constexpr const char *presetPeqExportHelp =
+    R"(Usage: norvane-cli preset peq-export FILE --mode M --output C [PEQ.txt]
+
+Writes output C (0-11) of stored mode M (0-5) as parametric-EQ text: its bands
+with a gain as PK filters, its crossover as a comment that peq-import reads
+back. To PEQ.txt, or to standard output without it.
 )";
 
 constexpr const char *presetSlicesHelp = R"(Usage: norvane-cli preset slices FILE
@@ -240,12 +267,14 @@ int main(int argc, char **argv)
     const auto file = [&words](int index) { return pathOf(words[index]); };
     if (parser.isSet(help) && word(0) == "preset") {
         const std::string command = word(1);
-        std::cout << (command == "new"      ? presetNewHelp
-                      : command == "dump"   ? presetDumpHelp
-                      : command == "diff"   ? presetDiffHelp
-                      : command == "curve"  ? presetCurveHelp
-                      : command == "slices" ? presetSlicesHelp
-                                            : presetHelp);
+        std::cout << (command == "new"          ? presetNewHelp
+                      : command == "dump"       ? presetDumpHelp
+                      : command == "diff"       ? presetDiffHelp
+                      : command == "curve"      ? presetCurveHelp
+                      : command == "slices"     ? presetSlicesHelp
+                      : command == "peq-import" ? presetPeqImportHelp
+                      : command == "peq-export" ? presetPeqExportHelp
+                                                : presetHelp);
         return exitSuccess;
     }
     if (parser.isSet(help)) {
@@ -266,15 +295,19 @@ int main(int argc, char **argv)
     if (word(0) == "preset") {
         engine::setLogSink([](std::string_view) {});
         const std::string command = word(1);
-        const int files = command == "diff" ? 2 : 1;
+        const int files = command == "diff" || command == "peq-import" ? 2 : 1;
         const bool known = command == "new" || command == "dump" || command == "diff" ||
-                           command == "curve" || command == "slices";
+                           command == "curve" || command == "slices" || command == "peq-import" ||
+                           command == "peq-export";
         if (!known) {
             return usage(command.empty() ? "preset: a command is missing (new, dump, diff, curve, "
-                                           "slices)"
+                                           "slices, peq-import, peq-export)"
                                          : "preset: unknown command '" + command + "'");
         }
-        if (words.size() != 2 + files) {
+        // peq-export writes to standard output without a second file.
+        const bool fileCountFits =
+            words.size() == 2 + files || (command == "peq-export" && words.size() == 4);
+        if (!fileCountFits) {
             return usage("preset " + command + " needs " +
                          (files == 2 ? std::string("two files") : std::string("exactly one FILE")));
         }
@@ -294,6 +327,15 @@ int main(int argc, char **argv)
         if (command == "curve")
             return norvane_cli::presetCurve(file(2), number(mode), number(output), std::cout,
                                             std::cerr);
+        if (command == "peq-import") {
+            return norvane_cli::presetPeqImport(file(2), number(mode), number(output), file(3),
+                                                std::cout, std::cerr);
+        }
+        if (command == "peq-export") {
+            const auto target = words.size() == 4 ? std::optional(file(3)) : std::nullopt;
+            return norvane_cli::presetPeqExport(file(2), number(mode), number(output), target,
+                                                std::cout, std::cerr);
+        }
         return norvane_cli::presetSlices(file(2), std::cout, std::cerr);
     }
     if (word(0) != "device")

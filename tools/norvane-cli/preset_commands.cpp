@@ -1,14 +1,19 @@
 #include "tools/norvane-cli/preset_commands.h"
 
+#include "engine/atomic_file.h"
 #include "engine/log.h"
 #include "quorin/config.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/message2/import_message.h"
+#include "quorin/tuning_files/peq_text.h"
 #include "tools/norvane-cli/exit_codes.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -189,6 +194,43 @@ private:
     quorin::DataCenter _saved;
 };
 
+// The file with stored mode `mode` selected as the working mode, once --mode and --output
+// are checked to name a mode and an output; otherwise says what is wrong.
+std::optional<Preset> readPresetMode(const std::filesystem::path &file, std::optional<long> mode,
+                                     std::optional<long> output, std::ostream &err)
+{
+    if (!mode || !quorin::isMode(*mode)) {
+        err << "norvane-cli: --mode must be a mode from 0 to 5\n";
+        return std::nullopt;
+    }
+    if (!output || !quorin::isChannel(*output)) {
+        err << "norvane-cli: --output must be an output from 0 to 11\n";
+        return std::nullopt;
+    }
+    auto preset = readPreset(file, err);
+    if (preset)
+        preset->store.selectMode(static_cast<int>(*mode));
+    return preset;
+}
+
+// A text file of at most a megabyte (equalizer and measurement files are far smaller);
+// the reason when it cannot be read.
+std::optional<std::string> readText(const std::filesystem::path &path, std::string &text)
+{
+    constexpr std::uintmax_t largest = 1 << 20;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return error.message();
+    if (size > largest)
+        return "larger than a megabyte, not an equalizer file";
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof())
+        return std::string("cannot be read");
+    return std::nullopt;
+}
+
 } // namespace
 
 int presetNew(const std::filesystem::path &file, std::ostream &err)
@@ -239,18 +281,9 @@ int presetDiff(const std::filesystem::path &a, const std::filesystem::path &b, s
 int presetCurve(const std::filesystem::path &file, std::optional<long> mode,
                 std::optional<long> output, std::ostream &out, std::ostream &err)
 {
-    if (!mode || !quorin::isMode(*mode)) {
-        err << "norvane-cli: --mode must be a mode from 0 to 5\n";
-        return exitUsage;
-    }
-    if (!output || !quorin::isChannel(*output)) {
-        err << "norvane-cli: --output must be an output from 0 to 11\n";
-        return exitUsage;
-    }
-    auto preset = readPreset(file, err);
+    auto preset = readPresetMode(file, mode, output, err);
     if (!preset)
         return exitUsage;
-    preset->store.selectMode(static_cast<int>(*mode));
     preset->store.currentEqualizerChannel = static_cast<int>(*output);
     StoreScope scope(preset->store);
     quorin::EqualizerResponse response;
@@ -259,6 +292,70 @@ int presetCurve(const std::filesystem::path &file, std::optional<long> mode,
     for (const auto &[frequency, gain] : response.freqGainPairs) {
         std::snprintf(line, sizeof line, "%.12g,%.12g\n", frequency, gain);
         out << line;
+    }
+    return exitSuccess;
+}
+
+int presetPeqImport(const std::filesystem::path &file, std::optional<long> mode,
+                    std::optional<long> output, const std::filesystem::path &peq, std::ostream &out,
+                    std::ostream &err)
+{
+    auto preset = readPresetMode(file, mode, output, err);
+    if (!preset)
+        return exitUsage;
+    std::string text;
+    if (const auto why = readText(peq, text)) {
+        err << "norvane-cli: " << peq.string() << ": " << *why << '\n';
+        return exitUsage;
+    }
+    auto &store = preset->store;
+    const int number = static_cast<int>(*mode);
+    const int channel = static_cast<int>(*output);
+    const auto parsed = quorin::tuning::parsePeqText(text);
+    const auto planned = std::holds_alternative<quorin::tuning::PeqText>(parsed)
+                             ? quorin::tuning::planPeqImport(
+                                   std::get<quorin::tuning::PeqText>(parsed), store, channel)
+                             : std::get<std::vector<quorin::tuning::PeqProblem>>(parsed);
+    if (const auto *problems = std::get_if<std::vector<quorin::tuning::PeqProblem>>(&planned)) {
+        for (const auto &problem : *problems)
+            err << "norvane-cli: " << peq.string() << ": " << problem.describe() << '\n';
+        return exitUsage;
+    }
+    const auto &plan = std::get<quorin::tuning::PeqImport>(planned);
+    const auto c = static_cast<std::size_t>(channel);
+    store.activeMode.equalizers[c] = plan.bands;
+    if (plan.volume)
+        store.activeMode.volumes[c] = *plan.volume;
+    if (plan.crossOver)
+        store.activeMode.crossOvers[c] = *plan.crossOver;
+    store.saveModeTo(number);
+    StoreScope scope(store);
+    const auto saved = quorin::Config::save(file);
+    if (!saved) {
+        err << "norvane-cli: " << file.string() << ": " << saved.reason << '\n';
+        return exitUsage;
+    }
+    for (const auto &clamp : plan.clamped)
+        out << peq.string() << ": " << clamp.describe() << '\n';
+    return exitSuccess;
+}
+
+int presetPeqExport(const std::filesystem::path &file, std::optional<long> mode,
+                    std::optional<long> output, const std::optional<std::filesystem::path> &peq,
+                    std::ostream &out, std::ostream &err)
+{
+    auto preset = readPresetMode(file, mode, output, err);
+    if (!preset)
+        return exitUsage;
+    const std::string text = quorin::tuning::toPeqText(preset->store, static_cast<int>(*output));
+    if (!peq) {
+        out << text;
+        return exitSuccess;
+    }
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    if (const auto why = engine::writeFileAtomically(*peq, bytes)) {
+        err << "norvane-cli: " << peq->string() << ": " << *why << '\n';
+        return exitUsage;
     }
     return exitSuccess;
 }

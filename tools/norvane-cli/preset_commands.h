@@ -23,6 +23,15 @@ int presetDiff(const std::filesystem::path &a, const std::filesystem::path &b, s
 // `mode` (0..5), output `output` (0..11).
 int presetCurve(const std::filesystem::path &file, std::optional<long> mode,
                 std::optional<long> output, std::ostream &out, std::ostream &err);
+// Imports a parametric-EQ text file into output `output` of stored mode `mode` and writes
+// the preset file back; values moved into the amplifier's ranges are listed on `out`.
+int presetPeqImport(const std::filesystem::path &file, std::optional<long> mode,
+                    std::optional<long> output, const std::filesystem::path &peq, std::ostream &out,
+                    std::ostream &err);
+// Output `output` of stored mode `mode` as parametric-EQ text: to `peq`, or to `out`.
+int presetPeqExport(const std::filesystem::path &file, std::optional<long> mode,
+                    std::optional<long> output, const std::optional<std::filesystem::path> &peq,
+                    std::ostream &out, std::ostream &err);
 // The eight import frames (slices 0..7) of the file, lowercase hex.
 int presetSlices(const std::filesystem::path &file, std::ostream &out, std::ostream &err);
 

@@ -1,0 +1,405 @@
+#include "quorin/tuning_files/peq_text.h"
+
+#include "quorin/tuning_files/text_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace quorin::tuning {
+namespace {
+
+constexpr double minGain = -30, maxGain = 10;
+constexpr double minQ = 0.1, maxQ = 10;
+constexpr double minFrequency = 20, maxFrequency = 20000;
+constexpr double minVolume = -20, maxVolume = 20; // the output volume box's range
+constexpr double butterworthQ = 0.7071;
+constexpr std::int64_t passSlope = -12;
+
+// The Q of a band `octaves` wide.
+double qOfBandwidth(double octaves)
+{
+    const double ratio = std::pow(2.0, octaves);
+    return std::sqrt(ratio) / (ratio - 1);
+}
+
+PeqProblem problem(PeqProblem::Kind kind, int line, std::string detail)
+{
+    return {kind, line, std::move(detail)};
+}
+
+struct FilterWords {
+    std::optional<double> frequency;
+    std::optional<double> gain;
+    std::optional<double> q;
+};
+
+// "Fc 100 Hz Gain -3.0 dB Q 1.41" (also "Fc 1.2 kHz" and "BW Oct 0.33"), from words[from].
+std::variant<FilterWords, std::string> readFilterWords(const std::vector<std::string_view> &words,
+                                                       std::size_t from)
+{
+    FilterWords read;
+    const auto numberAt = [&](std::size_t index) -> std::optional<double> {
+        return index < words.size() ? parseNumber(words[index]) : std::nullopt;
+    };
+    for (std::size_t i = from; i < words.size();) {
+        const std::string key = upper(words[i]);
+        if (key == "FC") {
+            read.frequency = numberAt(i + 1);
+            if (!read.frequency)
+                return std::string("Fc needs a number");
+            i += 2;
+            if (i < words.size() && upper(words[i]) == "KHZ") {
+                *read.frequency *= 1000;
+                ++i;
+            } else if (i < words.size() && upper(words[i]) == "HZ") {
+                ++i;
+            }
+        } else if (key == "GAIN") {
+            read.gain = numberAt(i + 1);
+            if (!read.gain)
+                return std::string("Gain needs a number");
+            i += 2;
+            if (i < words.size() && upper(words[i]) == "DB")
+                ++i;
+        } else if (key == "Q") {
+            read.q = numberAt(i + 1);
+            if (!read.q)
+                return std::string("Q needs a number");
+            i += 2;
+        } else if (key == "BW" && i + 1 < words.size() && upper(words[i + 1]) == "OCT") {
+            const auto octaves = numberAt(i + 2);
+            if (!octaves || !(*octaves > 0))
+                return std::string("BW Oct needs a positive number");
+            read.q = qOfBandwidth(*octaves);
+            i += 3;
+        } else {
+            return "unexpected \"" + std::string(words[i]) + "\"";
+        }
+    }
+    if (read.frequency && !(*read.frequency > 0))
+        return std::string("Fc must be above 0 Hz");
+    if (read.q && !(*read.q > 0))
+        return std::string("Q must be above 0");
+    return read;
+}
+
+// One "Filter N: ..." line: a filter, nothing (OFF or None), or a problem.
+std::variant<std::optional<PeqFilter>, PeqProblem> readFilter(std::string_view rest, int line)
+{
+    const auto words = splitWords(rest);
+    if (words.empty() || (upper(words[0]) != "ON" && upper(words[0]) != "OFF"))
+        return problem(PeqProblem::Kind::unreadable, line, "a filter starts with ON or OFF");
+    if (upper(words[0]) == "OFF")
+        return std::optional<PeqFilter>();
+    if (words.size() < 2)
+        return problem(PeqProblem::Kind::unreadable, line, "the filter has no type");
+    const std::string type = upper(words[1]);
+    if (type == "NONE")
+        return std::optional<PeqFilter>();
+    const bool peaking = type == "PK" || type == "PEQ" || type == "MODAL";
+    const bool highPass = type == "HP" || type == "HPQ";
+    const bool lowPass = type == "LP" || type == "LPQ";
+    if (!peaking && !highPass && !lowPass) {
+        return problem(PeqProblem::Kind::unsupportedType, line,
+                       "the amplifier has no " + std::string(words[1]) + " filter");
+    }
+    const auto read = readFilterWords(words, 2);
+    if (const auto *why = std::get_if<std::string>(&read))
+        return problem(PeqProblem::Kind::unreadable, line, *why);
+    const auto &values = std::get<FilterWords>(read);
+    if (!values.frequency)
+        return problem(PeqProblem::Kind::unreadable, line, "the filter has no Fc");
+
+    PeqFilter filter;
+    filter.line = line;
+    filter.frequency = *values.frequency;
+    if (peaking) {
+        if (!values.gain || !values.q)
+            return problem(PeqProblem::Kind::unreadable, line, "a PK filter needs Gain and Q");
+        filter.kind = PeqKind::peaking;
+        filter.gain = *values.gain;
+        filter.q = *values.q;
+        return std::optional<PeqFilter>(filter);
+    }
+    // The crossover's second-order filters are Butterworth: Q 0.707 and nothing else.
+    filter.kind = highPass ? PeqKind::highPass : PeqKind::lowPass;
+    filter.q = values.q.value_or(butterworthQ);
+    if (std::abs(filter.q - butterworthQ) > 0.01) {
+        return problem(PeqProblem::Kind::passFilterQ, line,
+                       "the crossover takes a " + std::string(words[1]) +
+                           " filter only with Q 0.707");
+    }
+    return std::optional<PeqFilter>(filter);
+}
+
+// "HP 60 Hz 12 dB/oct" as written by toPeqText.
+std::optional<std::pair<std::int64_t, std::int64_t>> readPassFilter(std::string_view text,
+                                                                    std::string_view name)
+{
+    const auto words = splitWords(text);
+    if (words.size() != 5 || upper(words[0]) != name || upper(words[2]) != "HZ" ||
+        upper(words[4]) != "DB/OCT") {
+        return std::nullopt;
+    }
+    const auto frequency = parseNumber(words[1]);
+    const auto slope = parseNumber(words[3]);
+    if (!frequency || !slope || *frequency < minFrequency || *frequency > maxFrequency)
+        return std::nullopt;
+    const auto order = std::find(crossOverSlopes.begin(), crossOverSlopes.end(),
+                                 -static_cast<std::int64_t>(std::llround(*slope)));
+    if (order == crossOverSlopes.end())
+        return std::nullopt;
+    return std::pair{static_cast<std::int64_t>(std::llround(*frequency)), *order};
+}
+
+// "# Crossover: HP 60 Hz 12 dB/oct; LP 20000 Hz 0 dB/oct".
+std::optional<CrossOverModel> readCrossOverComment(std::string_view rest)
+{
+    const auto separator = rest.find(';');
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    const auto high = readPassFilter(rest.substr(0, separator), "HP");
+    const auto low = readPassFilter(rest.substr(separator + 1), "LP");
+    if (!high || !low)
+        return std::nullopt;
+    return CrossOverModel{high->first, high->second, low->first, low->second};
+}
+
+bool enabledBand(const DataCenter &store, int band)
+{
+    if (store.eqTotal != 31)
+        return true;
+    return band != 1 && band != 8 && band != 15 && band != 29 && band != 30;
+}
+
+// `value` within [low, high], noting the clamp.
+double clampNoted(double value, double low, double high, int line, PeqClamp::Field field,
+                  std::vector<PeqClamp> &clamped)
+{
+    const double within = std::clamp(value, low, high);
+    if (within != value)
+        clamped.push_back({line, field, value, within});
+    return within;
+}
+
+std::string fixed(double value, int decimals)
+{
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(decimals);
+    out << value;
+    return out.str();
+}
+
+} // namespace
+
+std::string PeqProblem::describe() const
+{
+    return line > 0 ? "line " + std::to_string(line) + ": " + detail : detail;
+}
+
+std::string PeqClamp::describe() const
+{
+    static constexpr std::array<const char *, 4> names{"gain", "frequency", "Q", "volume"};
+    static constexpr std::array<const char *, 4> units{" dB", " Hz", "", " dB"};
+    const auto index = static_cast<std::size_t>(field);
+    const std::string where = line > 0 ? "line " + std::to_string(line) + ": " : "";
+    return where + names[index] + " " + fixed(from, 2) + units[index] + " is outside the range; " +
+           fixed(to, 2) + units[index] + " is used";
+}
+
+std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view text)
+{
+    PeqText parsed;
+    std::vector<PeqProblem> problems;
+    int number = 0;
+    for (const auto raw : splitLines(text)) {
+        ++number;
+        const auto line = trim(raw);
+        if (line.empty())
+            continue;
+        if (line.front() == '#') {
+            const auto comment = trim(line.substr(1));
+            if (startsWithNoCase(comment, "Crossover:")) {
+                parsed.crossOver = readCrossOverComment(comment.substr(10));
+                if (!parsed.crossOver) {
+                    problems.push_back(problem(PeqProblem::Kind::unreadable, number,
+                                               "the crossover comment cannot be read"));
+                }
+            }
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (startsWithNoCase(line, "Preamp") && colon != std::string_view::npos) {
+            const auto words = splitWords(line.substr(colon + 1));
+            const auto value = words.empty() ? std::nullopt : parseNumber(words[0]);
+            if (!value || words.size() > 2 || (words.size() == 2 && upper(words[1]) != "DB")) {
+                problems.push_back(
+                    problem(PeqProblem::Kind::unreadable, number, "Preamp needs a number of dB"));
+                continue;
+            }
+            parsed.preamp = parsed.preamp.value_or(0) + *value;
+            continue;
+        }
+        // "Filter 1:" or "Filter:"; "Filter Settings file" is a header.
+        const auto afterWord = trim(line.substr(std::min<std::size_t>(6, line.size())));
+        if (!startsWithNoCase(line, "Filter") || afterWord.empty() ||
+            !(afterWord.front() == ':' || (afterWord.front() >= '0' && afterWord.front() <= '9'))) {
+            continue; // a header or a note
+        }
+        const auto label = trim(line.substr(6, colon == std::string_view::npos ? 0 : colon - 6));
+        if (colon == std::string_view::npos ||
+            !std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            problems.push_back(
+                problem(PeqProblem::Kind::unreadable, number, "expected \"Filter N: ...\""));
+            continue;
+        }
+        const auto read = readFilter(line.substr(colon + 1), number);
+        if (const auto *refused = std::get_if<PeqProblem>(&read))
+            problems.push_back(*refused);
+        else if (const auto &filter = std::get<std::optional<PeqFilter>>(read))
+            parsed.filters.push_back(*filter);
+    }
+    if (!problems.empty())
+        return problems;
+    return parsed;
+}
+
+std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &text,
+                                                               const DataCenter &store, int channel)
+{
+    if (!isChannel(channel))
+        return std::vector{problem(PeqProblem::Kind::unreadable, 0, "no such output")};
+    std::vector<PeqProblem> problems;
+    std::vector<PeqFilter> peaks;
+    const PeqFilter *highPass = nullptr;
+    const PeqFilter *lowPass = nullptr;
+    for (const auto &filter : text.filters) {
+        if (filter.kind == PeqKind::peaking) {
+            peaks.push_back(filter);
+            continue;
+        }
+        const PeqFilter *&pass = filter.kind == PeqKind::highPass ? highPass : lowPass;
+        if (pass) {
+            problems.push_back(problem(PeqProblem::Kind::secondPassFilter, filter.line,
+                                       "the crossover has one high-pass and one low-pass"));
+        }
+        pass = &filter;
+    }
+    std::vector<int> free;
+    for (int band = 0; band < bandCount; ++band) {
+        if (enabledBand(store, band))
+            free.push_back(band);
+    }
+    const auto usable = std::min<std::size_t>(
+        free.size(), static_cast<std::size_t>(std::max<std::int64_t>(
+                         0, store.eqValidNumbers[static_cast<std::size_t>(channel / 2)])));
+    if (peaks.size() > usable) {
+        problems.push_back(problem(PeqProblem::Kind::tooManyFilters, 0,
+                                   std::to_string(peaks.size()) + " PK filters, but " +
+                                       outputNames[static_cast<std::size_t>(channel)].data() +
+                                       " has " + std::to_string(usable) + " usable bands"));
+    }
+    if (!problems.empty()) {
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const auto &a, const auto &b) { return a.line < b.line; });
+        return problems;
+    }
+
+    PeqImport plan;
+    const auto &mode = store.activeMode;
+    plan.bands = mode.equalizers[static_cast<std::size_t>(channel)];
+    for (auto &band : plan.bands) {
+        band.gain = 0;
+        band.active = 0;
+    }
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const auto &a, const auto &b) { return a.frequency < b.frequency; });
+    for (const auto &peak : peaks) {
+        const double frequency =
+            std::round(clampNoted(peak.frequency, minFrequency, maxFrequency, peak.line,
+                                  PeqClamp::Field::frequency, plan.clamped));
+        const double gain =
+            clampNoted(peak.gain, minGain, maxGain, peak.line, PeqClamp::Field::gain, plan.clamped);
+        const double q =
+            clampNoted(peak.q, minQ, maxQ, peak.line, PeqClamp::Field::q, plan.clamped);
+        // The free band nearest on a log scale, so that the boxes stay in frequency order.
+        const auto nearest = std::min_element(free.begin(), free.end(), [&](int a, int b) {
+            const auto distance = [&](int band) {
+                const auto bandFrequency =
+                    std::max<std::int64_t>(1, plan.bands[static_cast<std::size_t>(band)].frequency);
+                return std::abs(std::log(static_cast<double>(bandFrequency) / frequency));
+            };
+            return distance(a) < distance(b);
+        });
+        auto &band = plan.bands[static_cast<std::size_t>(*nearest)];
+        free.erase(nearest);
+        band.gain = std::llround(gain * 4) * 25;
+        band.frequency = static_cast<std::int64_t>(frequency);
+        band.qValue = std::clamp<std::int64_t>(std::llround(q * 10), 1, 100);
+        band.active = band.gain != 0 ? 1 : 0;
+    }
+
+    if (text.crossOver || highPass || lowPass) {
+        CrossOverModel crossOver =
+            text.crossOver.value_or(mode.crossOvers[static_cast<std::size_t>(channel)]);
+        if (highPass) {
+            crossOver.highFrequency =
+                std::llround(clampNoted(highPass->frequency, minFrequency, maxFrequency,
+                                        highPass->line, PeqClamp::Field::frequency, plan.clamped));
+            crossOver.highSlope = passSlope;
+        }
+        if (lowPass) {
+            crossOver.lowFrequency =
+                std::llround(clampNoted(lowPass->frequency, minFrequency, maxFrequency,
+                                        lowPass->line, PeqClamp::Field::frequency, plan.clamped));
+            crossOver.lowSlope = passSlope;
+        }
+        plan.crossOver = crossOver;
+    }
+    if (text.preamp) {
+        const double volume =
+            static_cast<double>(mode.volumes[static_cast<std::size_t>(channel)]) / 100 +
+            *text.preamp;
+        plan.volume = std::llround(
+            clampNoted(volume, minVolume, maxVolume, 0, PeqClamp::Field::volume, plan.clamped) *
+            100);
+    }
+    return plan;
+}
+
+std::string toPeqText(const DataCenter &store, int channel)
+{
+    if (!isChannel(channel))
+        return {};
+    const auto c = static_cast<std::size_t>(channel);
+    const auto &mode = store.activeMode;
+    const auto &crossOver = mode.crossOvers[c];
+    std::string text = "# Norvane: the equalizer of output " + std::string(outputNames[c]) + "\n";
+    text += "# The output volume (" + fixed(static_cast<double>(mode.volumes[c]) / 100, 2) +
+            " dB) is not part of this file.\n";
+    text += "# Crossover: HP " + std::to_string(crossOver.highFrequency) + " Hz " +
+            std::to_string(-crossOver.highSlope) + " dB/oct; LP " +
+            std::to_string(crossOver.lowFrequency) + " Hz " + std::to_string(-crossOver.lowSlope) +
+            " dB/oct\n";
+    std::vector<const EqualizerModel *> bands;
+    for (const auto &band : mode.equalizers[c]) {
+        if (band.gain != 0)
+            bands.push_back(&band);
+    }
+    std::stable_sort(bands.begin(), bands.end(),
+                     [](const auto *a, const auto *b) { return a->frequency < b->frequency; });
+    int number = 0;
+    for (const auto *band : bands) {
+        text += "Filter " + std::to_string(++number) + ": ON PK Fc " +
+                std::to_string(band->frequency) + " Hz Gain " +
+                fixed(static_cast<double>(band->gain) / 100, 2) + " dB Q " +
+                fixed(static_cast<double>(band->qValue) / 10, 1) + "\n";
+    }
+    return text;
+}
+
+} // namespace quorin::tuning

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "quorin/data_center.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// The plain-text parametric-EQ format that room-measurement programs export and system-wide
+// equalizers read:
+//
+//   Preamp: -6.0 dB
+//   Filter 1: ON PK Fc 100 Hz Gain -3.0 dB Q 1.41
+//   Filter: ON LP Fc 12000 Hz
+//
+// Lines that start with neither "Filter" nor "Preamp" are headers or notes and are passed
+// over; "#" starts a comment. Filters that are OFF or of type None are skipped.
+namespace quorin::tuning {
+
+enum class PeqKind { peaking, highPass, lowPass };
+
+struct PeqFilter {
+    int line = 0;
+    PeqKind kind = PeqKind::peaking;
+    double frequency = 0; // Hz
+    double gain = 0;      // dB, peaking filters only
+    double q = 0;
+};
+
+// A line the amplifier cannot take, and why (in English, for logs and the command line).
+struct PeqProblem {
+    enum class Kind {
+        unreadable,      // not a filter line that can be read
+        unsupportedType, // a shelf, notch, all-pass, band-pass, ...
+        passFilterQ,     // a high- or low-pass whose Q is not 0.707
+        tooManyFilters,  // more peaking filters than the output has usable bands
+        secondPassFilter // a second high-pass or low-pass
+    };
+    Kind kind = Kind::unreadable;
+    int line = 0; // 1-based; 0 for the file as a whole
+    std::string detail;
+
+    std::string describe() const;
+};
+
+struct PeqText {
+    std::optional<double> preamp; // dB, the sum of all Preamp lines
+    std::vector<PeqFilter> filters;
+    // The crossover as a "# Crossover:" comment written by toPeqText.
+    std::optional<CrossOverModel> crossOver;
+};
+
+// Reads the text (UTF-8, with or without a byte order mark, any line ending); every problem
+// found, in line order, when it cannot be taken whole.
+std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view text);
+
+// A value of the file outside the amplifier's range, and the value used instead.
+struct PeqClamp {
+    enum class Field { gain, frequency, q, volume };
+    int line = 0;
+    Field field = Field::gain;
+    double from = 0; // dB, Hz, Q; the volume in dB
+    double to = 0;
+
+    std::string describe() const;
+};
+
+// What importing a file into one output comes to.
+struct PeqImport {
+    BandList bands;                          // the output's bands afterwards
+    std::optional<std::int64_t> volume;      // hundredths of a dB, when there was a Preamp
+    std::optional<CrossOverModel> crossOver; // when the file sets one
+    std::vector<PeqClamp> clamped;
+};
+
+// Plans the import of `text` into output `channel` of the working mode of `store`, which it
+// leaves alone. Each peaking filter takes the free band nearest to it in frequency (on a
+// log scale), with gain, frequency and Q on the amplifier's grid (0.25 dB, 1 Hz, 0.1) and in
+// its ranges; the other bands go to 0 dB and keep their frequency and Q. A Preamp is added
+// to the output volume. High- and low-pass lines set the crossover at 12 dB/oct. More
+// peaking filters than usable bands refuse the file.
+std::variant<PeqImport, std::vector<PeqProblem>>
+planPeqImport(const PeqText &text, const DataCenter &store, int channel);
+
+// Output `channel` of the working mode as a file: its bands with a gain as PK filters in
+// frequency order, and its crossover as a "# Crossover:" comment that parsePeqText reads
+// back. The output volume is not part of it, which a comment says.
+std::string toPeqText(const DataCenter &store, int channel);
+
+} // namespace quorin::tuning

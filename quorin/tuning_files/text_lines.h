@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reading the text files of measurement and equalizer programs: lines, words and numbers
+// as those programs write them.
+namespace quorin::tuning {
+
+// The lines of a UTF-8 text, without a leading byte order mark and without their "\n",
+// "\r\n" or "\r" endings.
+std::vector<std::string_view> splitLines(std::string_view text);
+// Without leading and trailing spaces and tabs.
+std::string_view trim(std::string_view text);
+// The runs of characters between spaces and tabs.
+std::vector<std::string_view> splitWords(std::string_view text);
+// ASCII letters in upper case.
+std::string upper(std::string_view text);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+// The whole text as a finite decimal number ("-3", "1.41", "1e3"); nothing otherwise.
+std::optional<double> parseNumber(std::string_view text);
+
+} // namespace quorin::tuning

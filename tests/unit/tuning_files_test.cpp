@@ -1,0 +1,236 @@
+#include "quorin/tuning_files/peq_text.h"
+#include "quorin/tuning_files/time_alignment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quorin::tuning {
+namespace {
+
+struct ParseCase {
+    const char *name;
+    std::string text;
+    std::optional<double> preamp;
+    std::vector<PeqFilter> filters; // line, kind, frequency, gain, q
+};
+
+class PeqParsing : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(PeqParsing, ReadsWhatEqualizerProgramsWrite)
+{
+    const auto parsed = parsePeqText(GetParam().text);
+    ASSERT_TRUE(std::holds_alternative<PeqText>(parsed))
+        << std::get<std::vector<PeqProblem>>(parsed).front().describe();
+    const auto &text = std::get<PeqText>(parsed);
+    EXPECT_EQ(text.preamp, GetParam().preamp);
+    ASSERT_EQ(text.filters.size(), GetParam().filters.size());
+    for (std::size_t i = 0; i < text.filters.size(); ++i) {
+        const auto &got = text.filters[i];
+        const auto &want = GetParam().filters[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got.line, want.line);
+        EXPECT_EQ(got.kind, want.kind);
+        EXPECT_DOUBLE_EQ(got.frequency, want.frequency);
+        EXPECT_DOUBLE_EQ(got.gain, want.gain);
+        EXPECT_NEAR(got.q, want.q, 1e-3);
+    }
+}
+
+const ParseCase parseCases[] = {
+    {"preamp_and_numbered_filter",
+     "Preamp: -6.0 dB\nFilter 1: ON PK Fc 100 Hz Gain -3.0 dB Q 1.41\n",
+     -6.0,
+     {{2, PeqKind::peaking, 100, -3, 1.41}}},
+    {"room_eq_export_with_header_tabs_and_windows_endings",
+     "Filter Settings file\r\n\r\nRoom EQ V5.20\r\nDated: Feb 1, 2023\r\n\r\nNotes:\r\n"
+     "Equaliser: Generic\r\nFilter  1: ON  PK       Fc   63.0 Hz  Gain  -5.0 dB  Q  4.00\r\n"
+     "Filter  2: ON\tPK\tFc\t125 Hz\tGain\t+2.5 dB\tQ\t0.9\r\nFilter  3: ON  None\r\n"
+     "Filter  4: OFF PK       Fc   800 Hz  Gain  -1.0 dB  Q  2.00\r\n",
+     std::nullopt,
+     {{8, PeqKind::peaking, 63, -5, 4}, {9, PeqKind::peaking, 125, 2.5, 0.9}}},
+    {"byte_order_mark_comments_unnumbered_kilohertz_and_cr_endings",
+     "\xEF\xBB\xBF# from an auto-EQ\rFilter: ON PK Fc 1.2 kHz Gain 2 dB Q 0.7\rpreamp: -1 dB\r"
+     "PREAMP: -0.5 dB",
+     -1.5,
+     {{2, PeqKind::peaking, 1200, 2, 0.7}}},
+    {"bandwidth_in_octaves",
+     "Filter 1: ON PK Fc 1000 Hz Gain 3 dB BW Oct 1\n",
+     std::nullopt,
+     {{1, PeqKind::peaking, 1000, 3, std::sqrt(2.0)}}},
+    {"crossover_lines",
+     "Filter 1: ON HP Fc 80 Hz\nFilter 2: ON LPQ Fc 12000 Hz Q 0.707\n",
+     std::nullopt,
+     {{1, PeqKind::highPass, 80, 0, 0.7071}, {2, PeqKind::lowPass, 12000, 0, 0.707}}},
+};
+INSTANTIATE_TEST_SUITE_P(Formats, PeqParsing, ::testing::ValuesIn(parseCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PeqRefusals, NameEveryLineTheAmplifierCannotTake)
+{
+    const auto parsed = parsePeqText("Preamp: -3 dB\n"
+                                     "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1\n"
+                                     "Filter 2: ON LSC Fc 105 Hz Gain 5.5 dB Q 0.71\n"
+                                     "Filter 3: ON HPQ Fc 40 Hz Q 1.2\n"
+                                     "Filter 4: ON PK Fc abc Hz Gain 1 dB Q 1\n"
+                                     "Filter 5 ON PK Fc 200 Hz Gain 1 dB Q 1\n"
+                                     "Filter 6: ON PK Fc 300 Hz Q 1\n"
+                                     "Preamp: loud\n");
+    ASSERT_TRUE(std::holds_alternative<std::vector<PeqProblem>>(parsed));
+    const auto &problems = std::get<std::vector<PeqProblem>>(parsed);
+    std::vector<std::pair<int, PeqProblem::Kind>> found;
+    for (const auto &problem : problems)
+        found.emplace_back(problem.line, problem.kind);
+    using Kind = PeqProblem::Kind;
+    const std::vector<std::pair<int, PeqProblem::Kind>> expected{
+        {3, Kind::unsupportedType}, {4, Kind::passFilterQ}, {5, Kind::unreadable},
+        {6, Kind::unreadable},      {7, Kind::unreadable},  {8, Kind::unreadable}};
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(problems.front().describe(), "line 3: the amplifier has no LSC filter");
+}
+
+class PeqImportTest : public ::testing::Test {
+protected:
+    PeqImportTest()
+    {
+        // The factory frequencies and Q, with band 5 at -6 dB.
+        store.activeMode.equalizers[2][5].gain = -600;
+        store.activeMode.equalizers[2][5].active = 1;
+        store.activeMode.volumes[2] = -250;
+    }
+
+    PeqImport plan(const std::string &text, int channel = 2)
+    {
+        const auto parsed = parsePeqText(text);
+        EXPECT_TRUE(std::holds_alternative<PeqText>(parsed));
+        auto planned = planPeqImport(std::get<PeqText>(parsed), store, channel);
+        EXPECT_TRUE(std::holds_alternative<PeqImport>(planned))
+            << std::get<std::vector<PeqProblem>>(planned).front().describe();
+        return std::get<PeqImport>(planned);
+    }
+
+    DataCenter store;
+};
+
+TEST_F(PeqImportTest, FiltersTakeTheNearestFreeBandsAndTheRestGoFlat)
+{
+    const auto &before = store.activeMode.equalizers[2];
+    const auto planned = plan("Preamp: -3 dB\n"
+                              "Filter 1: ON PK Fc 1010 Hz Gain -4.1 dB Q 2.04\n"
+                              "Filter 2: ON PK Fc 990 Hz Gain 2 dB Q 1\n"
+                              "Filter 3: ON PK Fc 21000 Hz Gain 12 dB Q 0.05\n"
+                              "Filter 4: ON HP Fc 45 Hz\n");
+    // 990 Hz takes the band at 1000 Hz (factory band 19); 1010 Hz the next nearest free one.
+    const auto at1000 = 19;
+    EXPECT_EQ(before[at1000].frequency, 1000);
+    EXPECT_EQ(planned.bands[at1000].frequency, 990);
+    EXPECT_EQ(planned.bands[at1000].gain, 200);
+    EXPECT_EQ(planned.bands[at1000].qValue, 10);
+    EXPECT_EQ(planned.bands[at1000 + 1].frequency, 1010);
+    EXPECT_EQ(planned.bands[at1000 + 1].gain, -400); // on the 0.25 dB grid
+    EXPECT_EQ(planned.bands[at1000 + 1].qValue, 20);
+    EXPECT_EQ(planned.bands[35].frequency, 20000);
+    EXPECT_EQ(planned.bands[35].gain, 1000);
+    EXPECT_EQ(planned.bands[35].qValue, 1);
+    // Band 5 had -6 dB and no filter: flat, with its frequency and Q kept.
+    EXPECT_EQ(planned.bands[5].gain, 0);
+    EXPECT_EQ(planned.bands[5].active, 0);
+    EXPECT_EQ(planned.bands[5].frequency, before[5].frequency);
+    EXPECT_EQ(planned.bands[5].qValue, before[5].qValue);
+    int active = 0;
+    for (const auto &band : planned.bands)
+        active += static_cast<int>(band.active);
+    EXPECT_EQ(active, 3);
+    EXPECT_EQ(planned.volume, -550);
+    ASSERT_TRUE(planned.crossOver);
+    EXPECT_EQ(planned.crossOver->highFrequency, 45);
+    EXPECT_EQ(planned.crossOver->highSlope, -12);
+    EXPECT_EQ(planned.crossOver->lowSlope, store.activeMode.crossOvers[2].lowSlope);
+    std::vector<std::string> clamped;
+    for (const auto &clamp : planned.clamped)
+        clamped.push_back(clamp.describe());
+    EXPECT_EQ(clamped,
+              (std::vector<std::string>{
+                  "line 4: frequency 21000.00 Hz is outside the range; 20000.00 Hz is used",
+                  "line 4: gain 12.00 dB is outside the range; 10.00 dB is used",
+                  "line 4: Q 0.05 is outside the range; 0.10 is used"}));
+}
+
+TEST_F(PeqImportTest, MoreFiltersThanUsableBandsOrTwoHighPassesRefuseTheFile)
+{
+    store.eqValidNumbers[1] = 2; // outputs 2 and 3
+    const auto parsed = parsePeqText("Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
+                                     "Filter 2: ON PK Fc 200 Hz Gain 1 dB Q 1\n"
+                                     "Filter 3: ON PK Fc 300 Hz Gain 1 dB Q 1\n"
+                                     "Filter 4: ON HP Fc 40 Hz\n"
+                                     "Filter 5: ON HP Fc 50 Hz\n");
+    const auto planned = planPeqImport(std::get<PeqText>(parsed), store, 2);
+    ASSERT_TRUE(std::holds_alternative<std::vector<PeqProblem>>(planned));
+    const auto &problems = std::get<std::vector<PeqProblem>>(planned);
+    ASSERT_EQ(problems.size(), 2U);
+    EXPECT_EQ(problems[0].describe(), "3 PK filters, but RL has 2 usable bands");
+    EXPECT_EQ(problems[1].kind, PeqProblem::Kind::secondPassFilter);
+    EXPECT_EQ(problems[1].line, 5);
+    // The bands a 31-band amplifier lacks are never used.
+    store.eqValidNumbers[1] = 36;
+    store.eqTotal = 31;
+    const auto onlyUsable = plan("Filter 1: ON PK Fc 25 Hz Gain 1 dB Q 1\n");
+    EXPECT_EQ(onlyUsable.bands[1].gain, 0);
+    EXPECT_EQ(onlyUsable.bands[0].gain + onlyUsable.bands[2].gain, 100);
+}
+
+TEST_F(PeqImportTest, ExportThenImportGivesBackTheBandsAndTheCrossover)
+{
+    auto &bands = store.activeMode.equalizers[2];
+    for (int band = 0; band < bandCount; band += 3) {
+        bands[band].gain = (band % 5 - 2) * 125 + (band % 2 == 0 ? 0 : 25);
+        bands[band].active = bands[band].gain != 0;
+        bands[band].frequency += band; // off the factory grid
+        bands[band].qValue = 3 + band * 2;
+    }
+    store.activeMode.crossOvers[2] = {63, -18, 15000, -24};
+    const std::string text = toPeqText(store, 2);
+    EXPECT_NE(text.find("# Crossover: HP 63 Hz 18 dB/oct; LP 15000 Hz 24 dB/oct"),
+              std::string::npos);
+    EXPECT_NE(text.find("-2.50 dB) is not part of this file"), std::string::npos);
+    const auto planned = plan(text);
+    EXPECT_EQ(planned.bands, bands);
+    EXPECT_EQ(planned.crossOver, store.activeMode.crossOvers[2]);
+    EXPECT_FALSE(planned.volume);
+    EXPECT_TRUE(planned.clamped.empty());
+}
+
+struct AlignmentCase {
+    const char *name;
+    Distances centimetres;
+    double celsius;
+    Delays delays;
+};
+
+class TimeAlignment : public ::testing::TestWithParam<AlignmentCase> {};
+
+TEST_P(TimeAlignment, DelaysTheNearerSpeakersToTheFarthest)
+{
+    EXPECT_EQ(alignByDistance(GetParam().centimetres, GetParam().celsius), GetParam().delays);
+}
+
+// 0.5 m at 343.42 m/s (20 °C) is 1.456 ms, 72.8 steps of 0.02 ms.
+const AlignmentCase alignmentCases[] = {
+    {"front_pair_rest_untouched", {100.0, 150.0}, 20, {73, 0}},
+    {"rounding_to_the_step", {100.0, 100.7}, 20, {1, 0}},
+    {"all_equal", {120.0, 120.0, 120.0, 120.0}, 20, {0, 0, 0, 0}},
+    {"whole_range_at_20", {0.0, 680.0}, 20, {990, 0}},
+    {"cold_air_hits_the_20_ms_limit", {0.0, 680.0}, -30, {1000, 0}},
+    {"only_some_outputs",
+     {std::nullopt, 200.0, std::nullopt, 80.0},
+     35,
+     {std::nullopt, 0, std::nullopt, 170}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TimeAlignment, ::testing::ValuesIn(alignmentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quorin::tuning
