@@ -1,3 +1,4 @@
+#include "quorin/tuning_files/measurement.h"
 #include "quorin/tuning_files/peq_text.h"
 #include "quorin/tuning_files/time_alignment.h"
 
@@ -201,6 +202,96 @@ TEST_F(PeqImportTest, ExportThenImportGivesBackTheBandsAndTheCrossover)
     EXPECT_EQ(planned.crossOver, store.activeMode.crossOvers[2]);
     EXPECT_FALSE(planned.volume);
     EXPECT_TRUE(planned.clamped.empty());
+}
+
+// Ten rows from 100 Hz up, each `separator`-separated, with a phase column.
+std::string rows(const std::string &separator, const std::string &ending)
+{
+    std::string text;
+    for (int row = 0; row < 10; ++row) {
+        text += std::to_string(100 * (row + 1)) + separator + std::to_string(80 + row) + ".5" +
+                separator + "-12.0" + ending;
+    }
+    return text;
+}
+
+struct MeasurementCase {
+    const char *name;
+    std::string text;
+};
+
+class MeasurementFormats : public ::testing::TestWithParam<MeasurementCase> {};
+
+TEST_P(MeasurementFormats, ReadTheRowsWhateverTheSeparators)
+{
+    const auto parsed = parseMeasurement(GetParam().text);
+    ASSERT_TRUE(std::holds_alternative<Measurement>(parsed))
+        << std::get<MeasurementProblem>(parsed).describe();
+    const auto &points = std::get<Measurement>(parsed).points;
+    ASSERT_EQ(points.size(), 10U);
+    EXPECT_DOUBLE_EQ(points.front().frequency, 100);
+    EXPECT_DOUBLE_EQ(points.front().level, 80.5);
+    EXPECT_DOUBLE_EQ(points.back().frequency, 1000);
+    EXPECT_DOUBLE_EQ(points.back().level, 89.5);
+}
+
+const MeasurementCase measurementCases[] = {
+    {"spaces", rows(" ", "\n")},
+    {"tabs_and_windows_endings", "* Measurement data measured by REW\r\n"
+                                 "* Freq(Hz)\tSPL(dB)\tPhase(degrees)\r\n" +
+                                     rows("\t", "\r\n")},
+    {"commas_with_header_and_bom", "\xEF\xBB\xBF"
+                                   "Frequency,SPL,Phase\n" +
+                                       rows(",", "\n")},
+    {"semicolons_and_comments", "# exported\n" + rows(" ; ", "\n") + "# end\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Files, MeasurementFormats, ::testing::ValuesIn(measurementCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MeasurementRefusals, NameTheLine)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Freq SPL\n100 80\n200 eighty\n" + rows(" ", "\n"),
+         "line 3: expected a frequency above 0 and a level in dB"},
+        {rows(" ", "\n") + "900 80\n", "line 11: the frequencies must increase from row to row"},
+        {"100 80\n200 81\n", "2 rows of measurement; at least 10 are needed"},
+        {"-5 80\n" + rows(" ", "\n"), "line 1: expected a frequency above 0 and a level in dB"},
+    };
+    for (const auto &[text, reason] : cases) {
+        const auto parsed = parseMeasurement(text);
+        ASSERT_TRUE(std::holds_alternative<MeasurementProblem>(parsed)) << reason;
+        EXPECT_EQ(std::get<MeasurementProblem>(parsed).describe(), reason);
+    }
+}
+
+TEST(MeasurementGrid, FollowsTheRowsOnALogScaleAroundZeroInTheMidrange)
+{
+    // 6 dB per octave from 100 Hz to 10 kHz: a straight line on a log frequency scale.
+    Measurement measurement;
+    for (double f = 100; f <= 10000 * 1.0001; f *= 2.5)
+        measurement.points.push_back({f, 90 + 6 * std::log2(f / 1000)});
+    std::vector<double> grid;
+    for (int i = 0; i < 1024; ++i)
+        grid.push_back(20 * std::pow(1000.0, i / 1023.0));
+    const auto levels = measurementOnGrid(measurement, grid);
+    double sum = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        if (grid[i] >= 200 && grid[i] <= 2000) {
+            sum += 6 * std::log2(grid[i] / 1000);
+            ++count;
+        }
+    }
+    const double mean = sum / count;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        SCOPED_TRACE(grid[i]);
+        if (grid[i] < measurement.points.front().frequency ||
+            grid[i] > measurement.points.back().frequency) {
+            EXPECT_TRUE(std::isnan(levels[i]));
+        } else {
+            EXPECT_NEAR(levels[i], 6 * std::log2(grid[i] / 1000) - mean, 1e-9);
+        }
+    }
 }
 
 struct AlignmentCase {

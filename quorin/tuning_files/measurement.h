@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// Frequency-response text files as room-measurement programs export them: comment and
+// header lines (starting with "*", "#" or a letter), then rows "frequency SPL [phase]"
+// separated by spaces, tabs, commas or semicolons.
+namespace quorin::tuning {
+
+struct MeasuredPoint {
+    double frequency = 0; // Hz
+    double level = 0;     // dB
+};
+
+struct Measurement {
+    std::vector<MeasuredPoint> points; // frequencies strictly increasing
+};
+
+// Why a file was refused: the line (1-based; 0 for the file as a whole) and the reason in
+// English, for logs and the command line.
+struct MeasurementProblem {
+    enum class Kind { notANumber, notIncreasing, tooFewRows };
+    Kind kind = Kind::notANumber;
+    int line = 0;
+    std::string detail;
+
+    std::string describe() const;
+};
+
+inline constexpr std::size_t minimumMeasuredRows = 10;
+
+std::variant<Measurement, MeasurementProblem> parseMeasurement(std::string_view text);
+
+// The measurement at each of `frequencies` (ascending), interpolated linearly in dB over
+// log frequency and shifted so that its mean over 200 Hz - 2 kHz is 0 dB; NaN outside the
+// measured range.
+std::vector<double> measurementOnGrid(const Measurement &measurement,
+                                      const std::vector<double> &frequencies);
+
+} // namespace quorin::tuning
