@@ -36,13 +36,25 @@ void sendMouse(QWidget *widget, QEvent::Type type, QPointF position, Qt::MouseBu
     QApplication::sendEvent(widget, &event);
 }
 
+// A measurement on the curve's grid: a bumpy room response over the whole band.
+std::vector<double> roomMeasurement()
+{
+    std::vector<double> levels;
+    for (const auto &[frequency, gain] : EqualizerResponse::instance().freqGainPairs)
+        levels.push_back(6 * std::sin(std::log(frequency) * 7) + (frequency < 80 ? 8 : 0));
+    return levels;
+}
+
 // The graph of a 1280 x 720 view at device pixel ratio 1 (100 %) and 2
-// (200 %: 2560 x 1440 device pixels).
+// (200 %: 2560 x 1440 device pixels); with a measurement and the predicted
+// result drawn too (measured 1).
 void paintCurve(benchmark::State &state)
 {
     DataCenter::instance() = DataCenter();
     EqualizerResponse::instance().initFilters();
     EqualizerCurve curve({});
+    if (state.range(1) == 1)
+        curve.setMeasurement(roomMeasurement());
     const auto ratio = static_cast<int>(state.range(0));
     QImage image(1280 * ratio, 720 * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -54,9 +66,10 @@ void paintCurve(benchmark::State &state)
     }
 }
 BENCHMARK(paintCurve)
-    ->ArgName("ratio")
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"ratio", "measured"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();

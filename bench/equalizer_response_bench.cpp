@@ -1,12 +1,17 @@
 // The equalizer response model at the speeds a mouse drag needs: one band
-// change with the curve update, one crossover change of order 4, and the
-// full recomputation of a fully populated output.
+// change with the curve update (also with the predicted result of a
+// measurement), one crossover change of order 4, and the full recomputation
+// of a fully populated output.
 
 #include "engine/log.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
+#include "quorin/tuning_files/measurement.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -41,6 +46,25 @@ void bandChange(benchmark::State &state)
     }
 }
 
+// One band change with the curve update, then the predicted result of a measurement on the
+// same grid: what the graph needs after a band moves while a measurement is shown.
+void predictedAfterBandChange(benchmark::State &state)
+{
+    populateOutput(2);
+    auto &response = EqualizerResponse::instance();
+    response.initFilters();
+    std::vector<double> measured;
+    for (const auto &[frequency, gain] : response.freqGainPairs)
+        measured.push_back(6 * std::sin(std::log(frequency) * 7));
+    std::vector<double> predicted;
+    int step = 0;
+    for (auto _ : state) {
+        response.changePeekFilter(7, 800 + (step++ % 400), -3.5, 1.4);
+        quorin::tuning::predictLevels(measured, response.freqGainPairs, predicted);
+        benchmark::DoNotOptimize(predicted.data());
+    }
+}
+
 void crossoverChange(benchmark::State &state)
 {
     populateOutput(2);
@@ -64,6 +88,10 @@ void initFilters(benchmark::State &state)
 }
 
 BENCHMARK(bandChange)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(predictedAfterBandChange)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly();
 BENCHMARK(crossoverChange)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
 BENCHMARK(initFilters)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
 

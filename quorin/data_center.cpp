@@ -162,4 +162,21 @@ void applyBandMask(BandList &bands, std::uint64_t mask)
         bands[band].active = (mask >> band) & 1;
 }
 
+BandChanges bandChanges(const BandList &before, const BandList &after)
+{
+    BandChanges changes;
+    for (int index = 0; index < bandCount; ++index) {
+        const auto &was = before[static_cast<std::size_t>(index)];
+        const auto &is = after[static_cast<std::size_t>(index)];
+        if (was == is)
+            continue;
+        ++changes.count;
+        changes.band = index;
+        changes.gain |= was.gain != is.gain || was.active != is.active;
+        changes.frequency |= was.frequency != is.frequency;
+        changes.q |= was.qValue != is.qValue;
+    }
+    return changes;
+}
+
 } // namespace quorin

@@ -214,6 +214,16 @@ private:
 // the row's input is phase-inverted.
 std::uint8_t encodeMixByte(std::int64_t percent, std::int64_t phase);
 
+// Which bands of an output differ between two band lists, and in what.
+struct BandChanges {
+    int count = 0;     // bands that differ
+    int band = 0;      // the last of them
+    bool gain = false; // gain or on/off
+    bool frequency = false;
+    bool q = false;
+};
+BandChanges bandChanges(const BandList &before, const BandList &after);
+
 // The 40-bit band mask of one output: bit b is the active flag of band b.
 std::uint64_t bandMask(const BandList &bands);
 void applyBandMask(BandList &bands, std::uint64_t mask);

@@ -102,32 +102,6 @@ private:
     std::vector<Item> _items;
 };
 
-// Which bands of an output differ between two states and in what.
-struct BandChanges {
-    int count = 0; // bands that differ
-    int band = 0;  // the last of them
-    bool gain = false;
-    bool frequency = false;
-    bool q = false;
-};
-
-BandChanges bandChanges(const BandList &before, const BandList &after)
-{
-    BandChanges changes;
-    for (int index = 0; index < bandCount; ++index) {
-        const auto &was = before[static_cast<std::size_t>(index)];
-        const auto &is = after[static_cast<std::size_t>(index)];
-        if (was == is)
-            continue;
-        ++changes.count;
-        changes.band = index;
-        changes.gain |= was.gain != is.gain || was.active != is.active;
-        changes.frequency |= was.frequency != is.frequency;
-        changes.q |= was.qValue != is.qValue;
-    }
-    return changes;
-}
-
 // "频段8 增益" for one band and one attribute, "频段8" for one band, "均衡" for several.
 std::string equalizerWords(const BandList &before, const BandList &after)
 {
@@ -379,9 +353,8 @@ void History::_restore(const TuningState &target)
 
     // Each value is written first and its frame sent after, since a frame carries the
     // store's values at the moment it is sent.
-    bool volumes = false, delays = false, phases = false, mutes = false, equalizers = false,
-         crossOvers = false, bass = false, mixes = false, noises = false, source = false,
-         frequencyMix = false;
+    bool volumes = false, delays = false, phases = false, mutes = false, crossOvers = false,
+         bass = false, mixes = false, noises = false, source = false, frequencyMix = false;
     for (int channel = 0; channel < channelCount; ++channel) {
         const auto c = static_cast<std::size_t>(channel);
         volumes |= restoreValue(store.activeMode.volumes[c], now.mode.volumes[c],
@@ -395,16 +368,8 @@ void History::_restore(const TuningState &target)
         crossOvers |=
             restoreValue(store.activeMode.crossOvers[c], now.mode.crossOvers[c],
                          target.mode.crossOvers[c], [&] { CrossOverMessage(channel).send(); });
-        const auto changes = bandChanges(now.mode.equalizers[c], target.mode.equalizers[c]);
-        equalizers |= restoreValue(store.activeMode.equalizers[c], now.mode.equalizers[c],
-                                   target.mode.equalizers[c], [&] {
-                                       if (changes.gain)
-                                           EqualizerGainMessage(channel).send();
-                                       if (changes.frequency)
-                                           EqualizerFrequencyMessage(channel).send();
-                                       if (changes.q)
-                                           EqualizerQValueMessage(channel).send();
-                                   });
+        if (now.mode.equalizers[c] != target.mode.equalizers[c])
+            Equalizer::setBands(channel, target.mode.equalizers[c]);
     }
     bass = restoreValue(store.activeMode.bass, now.mode.bass, target.mode.bass,
                         [] { BassMessage().send(); });
@@ -454,8 +419,6 @@ void History::_restore(const TuningState &target)
         Phase::notify();
     if (mixes)
         Mix::notify();
-    if (equalizers)
-        Equalizer::notify();
     if (crossOvers)
         CrossOver::notify();
     if (noises)

@@ -33,6 +33,11 @@ int slopeOrder(std::int64_t slope)
     return found == crossOverSlopes.end() ? -1 : static_cast<int>(found - crossOverSlopes.begin());
 }
 
+void CrossOver::set(int channel, const CrossOverModel &model)
+{
+    setEach("CrossOver.set", {channel}, [&model](CrossOverModel &stored) { stored = model; });
+}
+
 void CrossOver::setHighFrequency(const Channels &channels, std::int64_t hz)
 {
     setEach("CrossOver.setHighFrequency", channels,

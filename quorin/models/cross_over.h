@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/data_center.h"
 #include "quorin/models/change_notifier.h"
 
 #include <cstdint>
@@ -10,6 +11,8 @@ namespace quorin {
 // slope (dB per octave: 0 off, -6, -12, -18, -24).
 class CrossOver : public Notifier<CrossOver> {
 public:
+    // The whole crossover of one output, in one frame.
+    static void set(int channel, const CrossOverModel &model);
     static void setHighFrequency(const Channels &channels, std::int64_t hz);
     static void setHighSlope(const Channels &channels, std::int64_t slope);
     static void setLowFrequency(const Channels &channels, std::int64_t hz);

@@ -82,6 +82,22 @@ void Equalizer::setQValue(const Channels &channels, int band, double q)
     notify();
 }
 
+void Equalizer::setBands(int channel, const BandList &bands)
+{
+    if (!checkChannel("Equalizer.setBands", channel))
+        return;
+    auto &stored = DataCenter::instance().activeMode.equalizers[channel];
+    const auto changes = bandChanges(stored, bands);
+    stored = bands;
+    if (changes.gain)
+        EqualizerGainMessage(channel).send();
+    if (changes.frequency)
+        EqualizerFrequencyMessage(channel).send();
+    if (changes.q)
+        EqualizerQValueMessage(channel).send();
+    notify();
+}
+
 double Equalizer::gain(int channel, int band) const
 {
     const auto *model = findBand(channel, band);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/data_center.h"
 #include "quorin/models/change_notifier.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ public:
     static void setFrequency(const Channels &channels, int band, std::int64_t hz, bool send = true);
     // Q as a real number, stored as Q x 10.
     static void setQValue(const Channels &channels, int band, double q);
+    // All bands of one output at once (a file taken in), sending each of its gain,
+    // frequency and Q frames once if anything in it changed.
+    static void setBands(int channel, const BandList &bands);
 
     double gain(int channel, int band) const;
     std::int64_t frequency(int channel, int band) const;

@@ -117,4 +117,16 @@ std::vector<double> measurementOnGrid(const Measurement &measurement,
     return levels;
 }
 
+void predictLevels(const std::vector<double> &measured,
+                   const std::vector<std::pair<double, double>> &response,
+                   std::vector<double> &predicted)
+{
+    predicted.resize(measured.size());
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        const double gain =
+            i < response.size() ? response[i].second : std::numeric_limits<double>::quiet_NaN();
+        predicted[i] = measured[i] + gain;
+    }
+}
+
 } // namespace quorin::tuning

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,5 +40,11 @@ std::variant<Measurement, MeasurementProblem> parseMeasurement(std::string_view 
 // measured range.
 std::vector<double> measurementOnGrid(const Measurement &measurement,
                                       const std::vector<double> &frequencies);
+
+// The predicted result on the same grid: each measured level plus the equalizer's response
+// there (`response` as frequency, gain pairs); NaN where nothing was measured.
+void predictLevels(const std::vector<double> &measured,
+                   const std::vector<std::pair<double, double>> &response,
+                   std::vector<double> &predicted);
 
 } // namespace quorin::tuning

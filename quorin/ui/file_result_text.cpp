@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace quorin {
 namespace {
 
@@ -175,6 +177,68 @@ QString fileProblemText(const FileResult &result)
         return "无法写入文件（请检查文件夹、写入权限和磁盘空间）";
     }
     return {};
+}
+
+namespace {
+
+QString onLine(int line, const QString &text)
+{
+    return line > 0 ? QString("第%1行：%2").arg(line).arg(text) : text;
+}
+
+} // namespace
+
+QString peqProblemText(const tuning::PeqProblem &problem)
+{
+    using Kind = tuning::PeqProblem::Kind;
+    switch (problem.kind) {
+    case Kind::unsupportedType:
+        return onLine(problem.line, "放大器没有这种滤波器（只有 PK、HP、LP）");
+    case Kind::passFilterQ:
+        return onLine(problem.line, "高通、低通滤波器的 Q 只能是 0.707");
+    case Kind::tooManyFilters:
+        return onLine(problem.line, "PK 滤波器比这个输出可用的频段多");
+    case Kind::secondPassFilter:
+        return onLine(problem.line, "只能有一个高通和一个低通滤波器");
+    case Kind::unreadable:
+        break;
+    }
+    return onLine(problem.line, "无法读取");
+}
+
+QString peqClampText(const tuning::PeqClamp &clamp)
+{
+    using Field = tuning::PeqClamp::Field;
+    const auto [name, unit] = [&clamp]() -> std::pair<QString, QString> {
+        switch (clamp.field) {
+        case Field::frequency:
+            return {"频率", " Hz"};
+        case Field::q:
+            return {"Q", ""};
+        case Field::volume:
+            return {"音量", " dB"};
+        case Field::gain:
+            break;
+        }
+        return {"增益", " dB"};
+    }();
+    return onLine(clamp.line, QString("%1 %2%3 超出范围，改为 %4%3")
+                                  .arg(name, QString::number(clamp.from, 'f', 2), unit,
+                                       QString::number(clamp.to, 'f', 2)));
+}
+
+QString measurementProblemText(const tuning::MeasurementProblem &problem)
+{
+    using Kind = tuning::MeasurementProblem::Kind;
+    switch (problem.kind) {
+    case Kind::notIncreasing:
+        return onLine(problem.line, "频率必须逐行增大");
+    case Kind::tooFewRows:
+        return QString("测量数据少于 %1 行").arg(tuning::minimumMeasuredRows);
+    case Kind::notANumber:
+        break;
+    }
+    return onLine(problem.line, "应为频率和声压级两个数字");
 }
 
 } // namespace quorin

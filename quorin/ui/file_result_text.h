@@ -2,6 +2,8 @@
 
 #include "quorin/config.h"
 #include "quorin/parameter_ranges.h"
+#include "quorin/tuning_files/measurement.h"
+#include "quorin/tuning_files/peq_text.h"
 
 #include <QString>
 
@@ -16,5 +18,12 @@ QString outOfRangeText(const OutOfRange &problem);
 // screens (the English reason is for the log): "不是预设文件",
 // "数值超出范围：…", "无法写入文件（…）". Empty for a success.
 QString fileProblemText(const FileResult &result);
+
+// Why a line of an equalizer text file cannot be taken ("第3行：放大器没有 LSC 滤波器"), and a
+// value moved into the amplifier's range ("第4行：增益 12.00 dB 超出范围，改为 10.00 dB").
+QString peqProblemText(const tuning::PeqProblem &problem);
+QString peqClampText(const tuning::PeqClamp &clamp);
+// Why a measurement file cannot be taken ("第12行：频率必须逐行增大").
+QString measurementProblemText(const tuning::MeasurementProblem &problem);
 
 } // namespace quorin

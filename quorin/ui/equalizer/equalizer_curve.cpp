@@ -5,6 +5,7 @@
 #include "quorin/equalizer_response.h"
 #include "quorin/models/cross_over.h"
 #include "quorin/models/equalizer.h"
+#include "quorin/tuning_files/measurement.h"
 #include "quorin/ui/notifier_watch.h"
 
 #include <QFontMetricsF>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace quorin {
@@ -96,9 +98,10 @@ const std::array<std::pair<double, const char *>, 18> frequencyLabels{{
 
 constexpr std::array<const char *, 5> gainLabels{"10", "0", "-10", "-20", "-30"};
 
-const QColor gridColor(255, 255, 255, 97);  // white at 38 %
-const QColor background(0, 0, 0, 97);       // black at 38 %
-const QColor markerColor(0x60, 0x7D, 0x8B); // blue-grey
+const QColor gridColor(255, 255, 255, 97);    // white at 38 %
+const QColor background(0, 0, 0, 97);         // black at 38 %
+const QColor markerColor(0x60, 0x7D, 0x8B);   // blue-grey
+const QColor measuredColor(0xA0, 0xA4, 0xAB); // light grey
 constexpr double markerRadius = 6;
 constexpr double hitDistanceSquared = 36;
 
@@ -128,6 +131,12 @@ void EqualizerCurve::rebuild()
     }
     std::stable_sort(_bands.begin(), _bands.end(),
                      [](const Band &a, const Band &b) { return a.frequency < b.frequency; });
+    update();
+}
+
+void EqualizerCurve::setMeasurement(std::vector<double> levels)
+{
+    _measurement = std::move(levels);
     update();
 }
 
@@ -180,6 +189,48 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
         pen.setCapStyle(Qt::SquareCap);
         painter.setPen(pen);
         painter.drawLines(segments);
+    }
+    if (_measurement.size() == response.size() && !response.empty()) {
+        // The measurement in grey and the predicted result (measurement plus the response
+        // above) dashed in the accent colour, both only where there was a measurement.
+        tuning::predictLevels(_measurement, response, _predicted);
+        // Separate segments, as for the response: one long path with a dashed, antialiased
+        // pen costs several times the frame budget. The dashes are cut here: a segment is
+        // drawn when it starts within the first 7 of every 12 pixels along the line.
+        constexpr double dashPeriod = 12;
+        constexpr double dashLength = 7;
+        QVector<QLineF> measured;
+        QVector<QLineF> predicted;
+        std::optional<std::pair<QPointF, QPointF>> previous; // measured, predicted
+        double along = 0;
+        for (std::size_t i = 0; i < response.size(); ++i) {
+            const double level = _measurement[i];
+            if (std::isnan(level)) {
+                previous.reset();
+                continue;
+            }
+            // A response below the floor (also -inf or NaN) puts the prediction on the floor.
+            const double result = std::isnan(_predicted[i]) ? curve::floorGain : _predicted[i];
+            const double px = x(response[i].first);
+            const QPointF at(px, y(std::max(level, curve::floorGain)));
+            const QPointF resultAt(px, y(std::max(result, curve::floorGain)));
+            if (previous) {
+                measured.append(QLineF(previous->first, at));
+                const QLineF step(previous->second, resultAt);
+                if (std::fmod(along, dashPeriod) < dashLength)
+                    predicted.append(step);
+                along += step.length();
+            }
+            previous = {at, resultAt};
+        }
+        QPen grey(measuredColor, 1.5);
+        grey.setCapStyle(Qt::SquareCap);
+        painter.setPen(grey);
+        painter.drawLines(measured);
+        QPen dashes(style::accent, 2);
+        dashes.setCapStyle(Qt::FlatCap);
+        painter.setPen(dashes);
+        painter.drawLines(predicted);
     }
 
     auto &controlPoints = EqualizerResponse::instance().controlPoints;

@@ -54,6 +54,10 @@ public:
     void render(QPainter &painter, QSizeF size);
     // Reads the bands of the shown output from the store and repaints.
     void rebuild();
+    // A measurement of the shown output in dB at each point of the response's grid (NaN
+    // where none was measured), drawn with the predicted result; empty for none.
+    void setMeasurement(std::vector<double> levels);
+    const std::vector<double> &measurement() const { return _measurement; }
 
     QSize sizeHint() const override { return {700, 300}; }
     int dragIndex() const { return _dragIndex; }
@@ -101,6 +105,8 @@ private:
     int _dragIndex = -1;
     int _hoverIndex = -1;
     std::optional<QRectF> _hoverLabelArea;
+    std::vector<double> _measurement;
+    std::vector<double> _predicted; // kept between paints, so that painting allocates nothing
     // The grid as last drawn, for an area of _gridSize at _gridRatio.
     QImage _grid;
     QSizeF _gridSize;

@@ -17,6 +17,7 @@
 #include "quorin/models/volume.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/ui/equalizer/tuning_file_bar.h"
 #include "quorin/ui/modal_dialog.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
@@ -585,6 +586,8 @@ QWidget *EqualizerPage::_buildCrossOver()
     row->addWidget(_buildFilterGroup(QStringLiteral("高通滤波器"), true));
     row->addWidget(_buildFilterGroup(QStringLiteral("低通滤波器"), false));
     row->addStretch();
+    _fileBar = new TuningFileBar(_curve, bar);
+    row->addWidget(_fileBar);
     return bar;
 }
 

@@ -20,6 +20,7 @@ namespace quorin {
 
 class CheckButton;
 class EqualizerCurve;
+class TuningFileBar;
 
 namespace detail {
 class DigitField;
@@ -115,6 +116,7 @@ public:
     EqualizerBox *lowPassBox() const { return _lowPassBox; }
     QComboBox *highSlopeBox() const { return _highSlope; }
     QComboBox *lowSlopeBox() const { return _lowSlope; }
+    TuningFileBar *fileBar() const { return _fileBar; }
 
 private:
     QWidget *_buildStrip();
@@ -144,6 +146,7 @@ private:
     EqualizerBox *_lowPassBox = nullptr;
     QComboBox *_highSlope = nullptr;
     QComboBox *_lowSlope = nullptr;
+    TuningFileBar *_fileBar = nullptr;
 };
 
 } // namespace quorin

@@ -1,0 +1,251 @@
+#include "quorin/ui/equalizer/tuning_file_bar.h"
+
+#include "engine/atomic_file.h"
+#include "quorin/controls/click_button.h"
+#include "quorin/equalizer_response.h"
+#include "quorin/history.h"
+#include "quorin/models/cross_over.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/models/volume.h"
+#include "quorin/tuning_files/peq_text.h"
+#include "quorin/ui/about_page.h"
+#include "quorin/ui/channel_names.h"
+#include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/file_result_text.h"
+#include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/style.h"
+#include "quorin/ui/toast.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QStringList>
+
+#include <vector>
+
+namespace quorin {
+namespace {
+
+// Equalizer and measurement files are a few kilobytes; anything this large is something else.
+constexpr qint64 largestTextFile = 1 << 20;
+// More lines than this in a message would not fit the window.
+constexpr int linesShown = 8;
+
+std::optional<std::string> readTextFile(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > largestTextFile || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString joined(const QStringList &lines)
+{
+    QStringList shown = lines.mid(0, linesShown);
+    if (lines.size() > linesShown)
+        shown << QString("……另有 %1 处").arg(lines.size() - linesShown);
+    return shown.join('\n');
+}
+
+QString outputsText(const std::vector<int> &channels)
+{
+    QStringList names;
+    for (const int channel : channels)
+        names << channelNames[static_cast<std::size_t>(channel)];
+    return names.join('/');
+}
+
+} // namespace
+
+TextFilePicker TextFilePicker::nativeDialogs()
+{
+    TextFilePicker picker;
+    picker.open = [](QWidget *parent, const QString &title) -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(
+            parent, title, QString(), "文本文件 (*.txt *.csv *.frd);;所有文件 (*)");
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    picker.save = [](QWidget *parent, const QString &title,
+                     const QString &suggested) -> std::optional<QString> {
+        const QString path =
+            QFileDialog::getSaveFileName(parent, title, suggested, "文本文件 (*.txt)");
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    return picker;
+}
+
+TuningFileBar::TuningFileBar(EqualizerCurve *curve, QWidget *parent)
+    : QWidget(parent)
+    , _curve(curve)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(makeClickButton(
+        "导入EQ", [this] { importEq(); }, this));
+    row->addWidget(makeClickButton(
+        "导出EQ", [this] { exportEq(); }, this));
+    row->addWidget(makeClickButton(
+        "加载测量", [this] { loadMeasurement(); }, this));
+    _clear = static_cast<ClickButton *>(makeClickButton(
+        "清除测量", [this] { clearMeasurement(); }, this));
+    row->addWidget(_clear);
+    _clear->setEnabled(false);
+
+    // A switch of output shows that output's measurement.
+    auto *watch = new NotifierWatch(this, [this] {
+        if (_shownChannel != DataCenter::instance().currentEqualizerChannel)
+            _showMeasurement();
+    });
+    watch->watch(Equalizer::instance());
+}
+
+bool TuningFileBar::hasMeasurement(int channel) const
+{
+    return isChannel(channel) && _measurements[static_cast<std::size_t>(channel)].has_value();
+}
+
+std::optional<std::pair<QString, std::string>> TuningFileBar::_openText(const QString &title,
+                                                                        const QString &refusal)
+{
+    const auto path = _picker.open ? _picker.open(this, title) : std::nullopt;
+    if (!path)
+        return std::nullopt;
+    const QString name = QFileInfo(*path).fileName();
+    auto text = readTextFile(*path);
+    if (!text) {
+        _tell(refusal + " " + name + "：无法打开文件");
+        return std::nullopt;
+    }
+    return std::pair{name, std::move(*text)};
+}
+
+void TuningFileBar::importEq()
+{
+    const auto opened = _openText("导入EQ", "不能导入");
+    if (!opened)
+        return;
+    const auto &[name, text] = *opened;
+    const auto parsed = tuning::parsePeqText(text);
+    QStringList refusals;
+    std::vector<std::pair<int, tuning::PeqImport>> plans;
+    if (const auto *problems = std::get_if<std::vector<tuning::PeqProblem>>(&parsed)) {
+        for (const auto &problem : *problems)
+            refusals << peqProblemText(problem);
+    } else {
+        for (const int channel : EqualizerPage::channels()) {
+            auto planned = tuning::planPeqImport(std::get<tuning::PeqText>(parsed),
+                                                 DataCenter::instance(), channel);
+            if (auto *plan = std::get_if<tuning::PeqImport>(&planned)) {
+                plans.emplace_back(channel, std::move(*plan));
+                continue;
+            }
+            for (const auto &problem : std::get<std::vector<tuning::PeqProblem>>(planned))
+                refusals << peqProblemText(problem);
+            break;
+        }
+    }
+    if (!refusals.isEmpty()) {
+        _tell("不能导入 " + name + "，没有改动任何数值：\n" + joined(refusals));
+        return;
+    }
+
+    QStringList clamped;
+    std::vector<int> channels;
+    {
+        History::Step step; // the whole file, on both outputs of a linked pair
+        for (const auto &[channel, plan] : plans) {
+            Equalizer::setBands(channel, plan.bands);
+            if (plan.volume)
+                Volume::setOutput(channel, static_cast<double>(*plan.volume) / 100);
+            if (plan.crossOver)
+                CrossOver::set(channel, *plan.crossOver);
+            channels.push_back(channel);
+            if (clamped.isEmpty()) {
+                for (const auto &clamp : plan.clamped)
+                    clamped << peqClampText(clamp);
+            }
+        }
+    }
+    EqualizerResponse::instance().followStore();
+    const QString done = "已导入 " + name + " 到 " + outputsText(channels);
+    if (clamped.isEmpty())
+        showToast(done);
+    else
+        _tell(done + "，有数值超出放大器的范围：\n" + joined(clamped));
+}
+
+void TuningFileBar::exportEq()
+{
+    const int channel = DataCenter::instance().currentEqualizerChannel;
+    if (!isChannel(channel) || !_picker.save)
+        return;
+    const auto path =
+        _picker.save(this, "导出EQ", channelNames[static_cast<std::size_t>(channel)] + ".txt");
+    if (!path)
+        return;
+    const std::string text = tuning::toPeqText(DataCenter::instance(), channel);
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    const QString name = QFileInfo(*path).fileName();
+    if (engine::writeFileAtomically(path->toStdString(), bytes)) {
+        _tell("导出失败：无法写入文件（请检查文件夹、写入权限和磁盘空间）");
+        return;
+    }
+    showToast("已导出 " + name);
+}
+
+void TuningFileBar::loadMeasurement()
+{
+    const int channel = DataCenter::instance().currentEqualizerChannel;
+    const auto opened = isChannel(channel) ? _openText("加载测量", "不能加载") : std::nullopt;
+    if (!opened)
+        return;
+    const auto &[name, text] = *opened;
+    auto parsed = tuning::parseMeasurement(text);
+    if (const auto *problem = std::get_if<tuning::MeasurementProblem>(&parsed)) {
+        _tell("不能加载 " + name + "：" + measurementProblemText(*problem));
+        return;
+    }
+    _measurements[static_cast<std::size_t>(channel)] =
+        std::move(std::get<tuning::Measurement>(parsed));
+    _showMeasurement();
+    showToast("已加载 " + channelNames[static_cast<std::size_t>(channel)] + " 的测量 " + name);
+}
+
+void TuningFileBar::clearMeasurement()
+{
+    const int channel = DataCenter::instance().currentEqualizerChannel;
+    if (!isChannel(channel))
+        return;
+    _measurements[static_cast<std::size_t>(channel)].reset();
+    _showMeasurement();
+}
+
+void TuningFileBar::_showMeasurement()
+{
+    const int channel = DataCenter::instance().currentEqualizerChannel;
+    _shownChannel = channel;
+    const bool shown = hasMeasurement(channel);
+    _clear->setEnabled(shown);
+    if (!shown) {
+        _curve->setMeasurement({});
+        return;
+    }
+    const auto &response = EqualizerResponse::instance().freqGainPairs;
+    std::vector<double> frequencies;
+    frequencies.reserve(response.size());
+    for (const auto &[frequency, gain] : response)
+        frequencies.push_back(frequency);
+    _curve->setMeasurement(
+        tuning::measurementOnGrid(*_measurements[static_cast<std::size_t>(channel)], frequencies));
+}
+
+void TuningFileBar::_tell(const QString &text)
+{
+    (new MessageDialog(ModalDialog::hostOf(this), text, {"确定"}, QSize(420, 200)))->open();
+}
+
+} // namespace quorin

@@ -1,0 +1,228 @@
+// Tuners' files on the equalizer tab, as a user meets them: parametric-EQ text in and out
+// with a linked pair, a refused file, and a measurement drawn with the predicted result that
+// follows a drag. Real widgets and events against the simulated amplifier; the file dialogs
+// are answered by the test.
+
+#include "quorin/data_center.h"
+#include "quorin/history.h"
+#include "quorin/main.h"
+#include "quorin/models/equalizer.h"
+#include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/equalizer/tuning_file_bar.h"
+#include "quorin/ui/modal_dialog.h"
+#include "tests/simulated/app_view.h"
+#include "tests/ui/support/ui_test_support.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace quorin;
+
+namespace {
+
+constexpr int timeout = 60000;
+
+bool clickText(QWidget *root, const QString &text)
+{
+    return ui_test::clickText(root, text, timeout);
+}
+
+// Whether a pixel of `image` within 3 px of (x, y) is near `color`.
+bool drawnNear(const QImage &image, double x, double y, QColor color)
+{
+    for (int dx = -3; dx <= 3; ++dx) {
+        for (int dy = -3; dy <= 3; ++dy) {
+            const QColor pixel = image.pixelColor(qRound(x) + dx, qRound(y) + dy);
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                    std::abs(pixel.blue() - color.blue()) <
+                60) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TuningFilesPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    ui_test::Session _session{timeout};
+    QTemporaryDir _folder;
+    QString _answer; // what the file dialogs answer
+
+    EqualizerPage *page() const
+    {
+        return static_cast<EqualizerPage *>(_session.app()->homePage()->page(2));
+    }
+
+    QString write(const QString &name, const QByteArray &text)
+    {
+        const QString path = _folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return {};
+        return path;
+    }
+
+    void start()
+    {
+        _session.start();
+        _session.connect();
+        QVERIFY(clickText(_session.app(), "EQ分频"));
+        TextFilePicker picker;
+        picker.open = [this](QWidget *, const QString &) { return std::optional(_answer); };
+        picker.save = [this](QWidget *, const QString &, const QString &) {
+            return std::optional(_answer);
+        };
+        page()->fileBar()->setPicker(picker);
+    }
+
+    QString topDialogText() const
+    {
+        const auto dialogs = ModalDialog::openDialogs(_session.app());
+        if (dialogs.isEmpty())
+            return {};
+        const auto labels = dialogs.first()->findChildren<QLabel *>();
+        return labels.isEmpty() ? QString() : labels.first()->text();
+    }
+
+    bool amplifierFollows() const
+    {
+        DataCenter view;
+        return simulated::testing::appView(_session.amplifier(), view, nullptr) &&
+               TuningState::of(view) == TuningState::of(DataCenter::instance());
+    }
+
+    QImage renderCurve() const
+    {
+        auto *curve = page()->curve();
+        QImage image(curve->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        curve->render(painter, curve->size());
+        return image;
+    }
+
+private slots:
+    void importAndExportWithALinkedPair()
+    {
+        start();
+        QVERIFY(clickText(_session.app(), "联动"));
+        _answer = write("room.txt", "Preamp: -2 dB\r\n"
+                                    "Filter 1: ON PK Fc 990 Hz Gain -4.5 dB Q 2.0\r\n"
+                                    "Filter 2: ON PK Fc 12000 Hz Gain 14 dB Q 1.0\r\n");
+        const auto before = TuningState::of(DataCenter::instance());
+        QVERIFY(clickText(_session.app(), "导入EQ"));
+        const auto &mode = DataCenter::instance().activeMode;
+        for (const int channel : {0, 1}) {
+            QCOMPARE(mode.equalizers[channel][19].frequency, 990);
+            QCOMPARE(mode.equalizers[channel][19].gain, -450);
+            QCOMPARE(mode.equalizers[channel][33].gain, 1000); // 14 dB is above the range
+            QCOMPARE(mode.volumes[channel], -200);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(topDialogText().contains("增益 14.00 dB 超出范围，改为 10.00 dB"),
+                                 timeout);
+        QVERIFY(topDialogText().startsWith("已导入 room.txt 到 FL/FR"));
+        QTRY_VERIFY_WITH_TIMEOUT(amplifierFollows(), timeout);
+        QVERIFY(clickText(_session.app(), "确定"));
+
+        // One step of the history takes the file back from both outputs.
+        QCOMPARE(History::undoName(), std::string("FL/FR 均衡 等"));
+        History::undo();
+        QCOMPARE(TuningState::of(DataCenter::instance()), before);
+        History::redo();
+
+        _answer = _folder.filePath("FL.txt");
+        QVERIFY(clickText(_session.app(), "导出EQ"));
+        QFile exported(_answer);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(exported.readAll());
+        QVERIFY(text.contains("Filter 1: ON PK Fc 990 Hz Gain -4.50 dB Q 2.0\n"));
+        QVERIFY(text.contains("Filter 2: ON PK Fc 12000 Hz Gain 10.00 dB Q 1.0\n"));
+        QVERIFY(text.contains("(-2.00 dB) is not part of this file"));
+    }
+
+    void refusedFileChangesNothing()
+    {
+        start();
+        const auto before = TuningState::of(DataCenter::instance());
+        _answer = write("shelf.txt", "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1\n"
+                                     "Filter 2: ON LSC Fc 80 Hz Gain 4 dB Q 0.7\n"
+                                     "Filter 3: ON PK Fc 300 Hz Gain x dB Q 1\n");
+        QVERIFY(clickText(_session.app(), "导入EQ"));
+        QTRY_VERIFY_WITH_TIMEOUT(!topDialogText().isEmpty(), timeout);
+        QCOMPARE(topDialogText(), QString("不能导入 shelf.txt，没有改动任何数值：\n"
+                                          "第2行：放大器没有这种滤波器（只有 PK、HP、LP）\n"
+                                          "第3行：无法读取"));
+        QCOMPARE(TuningState::of(DataCenter::instance()), before);
+        QVERIFY(!History::canUndo());
+    }
+
+    void measurementShowsWithThePredictionThatFollowsADrag()
+    {
+        start();
+        // 0 dB up to 4 kHz and +6 dB above: the mean over 200 Hz - 2 kHz is already 0.
+        QByteArray rows = "* Freq(Hz) SPL(dB) Phase(degrees)\n";
+        for (double f = 20; f <= 20000; f *= 1.1)
+            rows += QByteArray::number(f, 'f', 3) + "\t" + (f < 4000 ? "75.0" : "81.0") + "\t0\n";
+        _answer = write("FL.frd", rows);
+        QVERIFY(clickText(_session.app(), "加载测量"));
+        QVERIFY(page()->fileBar()->hasMeasurement(0));
+        auto *curve = page()->curve();
+        QCOMPARE(curve->measurement().size(), std::size_t{1024});
+
+        const double width = curve->width();
+        const double height = curve->height();
+        const QColor accent(245, 121, 94);
+        const QColor grey(0xA0, 0xA4, 0xAB);
+        const double at = 10000;
+        // With a flat equalizer the prediction is the measurement, drawn over it.
+        QImage image = renderCurve();
+        QVERIFY(drawnNear(image, curve::x(at, width), curve::y(6, height), accent));
+
+        // Band 33 (10 kHz) dragged 4 dB up: the prediction rises with it; the measurement stays.
+        const auto marker = ui_test::markerOf(curve, 32);
+        QVERIFY(marker);
+        const QPoint target(marker->x(), qRound(curve::y(4, height)));
+        QTest::mousePress(curve, Qt::LeftButton, {}, *marker);
+        QTest::mouseMove(curve, (*marker + target) / 2);
+        QTest::mouseMove(curve, target);
+        QTest::mouseRelease(curve, Qt::LeftButton, {}, target);
+        const double frequency = static_cast<double>(Equalizer::currentFrequency(32));
+        const double predicted = 6 + ui_test::curveGainAt(frequency);
+        QVERIFY(predicted > 9);
+        image = renderCurve();
+        if (const QString file = qEnvironmentVariable("NORVANE_CURVE_PICTURE"); !file.isEmpty())
+            image.save(file);
+        QVERIFY(drawnNear(image, curve::x(frequency, width), curve::y(predicted, height), accent));
+        QVERIFY(drawnNear(image, curve::x(frequency, width), curve::y(6, height), grey));
+
+        // Another output has none; back on FL it is there; cleared, it is gone.
+        QVERIFY(clickText(_session.app(), "FR"));
+        QTRY_VERIFY_WITH_TIMEOUT(curve->measurement().empty(), timeout);
+        QVERIFY(clickText(_session.app(), "FL"));
+        QTRY_VERIFY_WITH_TIMEOUT(!curve->measurement().empty(), timeout);
+        QVERIFY(clickText(_session.app(), "清除测量"));
+        QVERIFY(curve->measurement().empty());
+        QVERIFY(!drawnNear(renderCurve(), curve::x(at, width), curve::y(6, height), grey));
+
+        _answer = write("short.txt", "100 80\n200 81\n");
+        QVERIFY(clickText(_session.app(), "加载测量"));
+        QTRY_COMPARE_WITH_TIMEOUT(topDialogText(),
+                                  QString("不能加载 short.txt：测量数据少于 10 行"), timeout);
+    }
+};
+
+QTEST_MAIN(TuningFilesPageTest)
+#include "tuning_files_page_test.moc"
