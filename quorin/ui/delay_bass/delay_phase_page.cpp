@@ -2,15 +2,25 @@
 
 #include "quorin/controls/check_button.h"
 #include "quorin/controls/delay_digit_box.h"
+#include "quorin/history.h"
 #include "quorin/models/delay.h"
 #include "quorin/models/phase.h"
+#include "quorin/tuning_files/time_alignment.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/style.h"
+#include "quorin/ui/toast.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace quorin {
 namespace {
@@ -18,6 +28,26 @@ namespace {
 constexpr double maximumMilliseconds = 20;
 constexpr double millisecondStep = 0.02;
 constexpr int rowsPerColumn = channelCount / 2;
+
+// A field for a number the user may leave empty, in the look of the page's boxes.
+QLineEdit *numberField(const QString &hint, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    field->setFixedWidth(70);
+    field->setAlignment(Qt::AlignCenter);
+    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: #141518;"
+                                        " border: 1px solid #55585F; border-radius: 3px;"
+                                        " font-size: 14px; padding: 2px; }"));
+    return field;
+}
+
+QLabel *whiteLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+    return label;
+}
 
 QString phaseText(bool inverted)
 {
@@ -35,9 +65,12 @@ double shownMilliseconds(int output)
 DelayPhasePage::DelayPhasePage(QWidget *parent)
     : QWidget(parent)
 {
+    auto *page = new QVBoxLayout(this);
+    page->addWidget(_buildDistanceBar());
     // Outputs 0, 2, 4, ... on the left, 1, 3, 5, ... on the right, each column's rows spread
     // over the height.
-    auto *columns = new QHBoxLayout(this);
+    auto *columns = new QHBoxLayout;
+    page->addLayout(columns, 1);
     columns->addStretch();
     for (int side = 0; side < 2; ++side) {
         auto *column = new QVBoxLayout;
@@ -50,6 +83,8 @@ DelayPhasePage::DelayPhasePage(QWidget *parent)
         columns->addLayout(column);
         columns->addStretch();
     }
+
+    _showDistances(false);
 
     auto *delayWatch = new NotifierWatch(this, [this] { _rebuildDelays(); });
     delayWatch->watch(Delay::instance());
@@ -110,7 +145,103 @@ QWidget *DelayPhasePage::_buildPart(int index, const QString &name)
         true, part);
     row.phase->setAccessibleName(name + QStringLiteral(" 相位"));
     layout->addWidget(row.phase);
+
+    row.distancePart = new QWidget(part);
+    auto *distance = new QHBoxLayout(row.distancePart);
+    distance->setContentsMargins(8, 0, 0, 0);
+    row.distance = numberField(QStringLiteral("距离"), row.distancePart);
+    row.distance->setAccessibleName(name + QStringLiteral(" 距离"));
+    distance->addWidget(row.distance);
+    distance->addWidget(whiteLabel(QStringLiteral("cm"), row.distancePart));
+    layout->addWidget(row.distancePart);
     return part;
+}
+
+QWidget *DelayPhasePage::_buildDistanceBar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addStretch();
+    _byDistance = new CheckButton(
+        QStringLiteral("按距离"), [this](bool on) { _showDistances(on); }, false, true, bar);
+    _byDistance->setAccessibleName(QStringLiteral("按距离"));
+    row->addWidget(_byDistance);
+
+    _distanceBar = new QWidget(bar);
+    auto *fields = new QHBoxLayout(_distanceBar);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(10);
+    fields->addWidget(whiteLabel(
+        QStringLiteral("填入每个扬声器到听音位置的距离，留空的输出不改；温度"), _distanceBar));
+    _temperature = numberField(QStringLiteral("20"), _distanceBar);
+    _temperature->setText(QString::number(tuning::defaultCelsius));
+    _temperature->setAccessibleName(QStringLiteral("温度"));
+    fields->addWidget(_temperature);
+    fields->addWidget(whiteLabel(QStringLiteral("°C"), _distanceBar));
+    fields->addWidget(makeClickButton(
+        QStringLiteral("计算"), [this] { alignByDistance(); }, _distanceBar));
+    row->addWidget(_distanceBar);
+    row->addStretch();
+    return bar;
+}
+
+void DelayPhasePage::_showDistances(bool shown)
+{
+    _byDistance->setChecked(shown);
+    _distanceBar->setVisible(shown);
+    for (auto &row : _rows)
+        row.distancePart->setVisible(shown);
+}
+
+QLineEdit *DelayPhasePage::distanceField(int output) const
+{
+    return isChannel(output) ? _rows[output].distance : nullptr;
+}
+
+void DelayPhasePage::alignByDistance()
+{
+    // Every field is checked before anything changes: one bad number changes nothing.
+    const auto read = [](QLineEdit *field, double low, double high) -> std::optional<double> {
+        bool ok = false;
+        const double value = field->text().trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value) || value < low || value > high)
+            return std::nullopt;
+        return value;
+    };
+    const auto celsius = read(_temperature, tuning::minCelsius, tuning::maxCelsius);
+    if (!celsius) {
+        showToast(
+            QString("温度应在 %1 到 %2 °C 之间").arg(tuning::minCelsius).arg(tuning::maxCelsius));
+        return;
+    }
+    tuning::Distances distances{};
+    QStringList wrong;
+    for (int output = 0; output < channelCount; ++output) {
+        QLineEdit *field = _rows[output].distance;
+        if (field->text().trimmed().isEmpty())
+            continue;
+        distances[output] = read(field, 0, tuning::maxDistanceCm);
+        if (!distances[output])
+            wrong << channelNames[output];
+    }
+    if (!wrong.isEmpty()) {
+        showToast(wrong.join('/') +
+                  QString(" 的距离应在 0 到 %1 cm 之间").arg(tuning::maxDistanceCm));
+        return;
+    }
+    if (std::none_of(distances.begin(), distances.end(), [](auto d) { return d.has_value(); })) {
+        showToast(QStringLiteral("请先填入扬声器的距离"));
+        return;
+    }
+    const auto delays = tuning::alignByDistance(distances, *celsius);
+    History::Step step; // one step, however many outputs change
+    const auto &stored = DataCenter::instance().activeMode.delays;
+    for (int output = 0; output < channelCount; ++output) {
+        if (delays[output] && *delays[output] != stored[output])
+            Delay::set({output}, static_cast<double>(*delays[output]) / 100);
+    }
 }
 
 void DelayPhasePage::_rebuildDelays()

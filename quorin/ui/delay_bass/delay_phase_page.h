@@ -9,6 +9,7 @@
 #include <array>
 
 class QCheckBox;
+class QLineEdit;
 
 namespace quorin {
 
@@ -36,12 +37,25 @@ public:
 
     bool isLinked(int output) const;
 
+    // Time alignment by distance ("按距离"): a distance field per output (centimetres, empty
+    // for outputs to leave alone), the air temperature and "计算", which gives every output
+    // with a distance the delay that brings it in time with the farthest one, as one step.
+    CheckButton *byDistanceButton() const { return _byDistance; }
+    QLineEdit *distanceField(int output) const;
+    QLineEdit *temperatureField() const { return _temperature; }
+    void alignByDistance();
+
 private:
     struct Row {
         QCheckBox *link = nullptr;
         delay::TuningDigitBox *delay = nullptr;
         CheckButton *phase = nullptr;
+        QWidget *distancePart = nullptr; // the field and its unit, shown by distance only
+        QLineEdit *distance = nullptr;
     };
+
+    QWidget *_buildDistanceBar();
+    void _showDistances(bool shown);
 
     QWidget *_buildPart(int index, const QString &name);
     void _rebuildDelays();
@@ -53,6 +67,9 @@ private:
     void _setPhase(int index, bool inverted);
 
     std::array<Row, channelCount> _rows{};
+    CheckButton *_byDistance = nullptr;
+    QWidget *_distanceBar = nullptr;
+    QLineEdit *_temperature = nullptr;
 };
 
 } // namespace quorin

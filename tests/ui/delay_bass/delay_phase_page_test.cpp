@@ -3,6 +3,7 @@
 
 #include "quorin/controls/check_button.h"
 #include "quorin/controls/delay_digit_box.h"
+#include "quorin/history.h"
 #include "quorin/models/delay.h"
 #include "quorin/models/phase.h"
 #include "quorin/ui/delay_bass/delay_phase_page.h"
@@ -160,6 +161,48 @@ private slots:
         for (int shown = 0; shown < channelCount; ++shown)
             QTRY_COMPARE_WITH_TIMEOUT(_page->delayBox(shown)->value(), expected[shown] / 50.0,
                                       timeout);
+    }
+
+    // Distances typed for some outputs (RR, at 5 ms, is the farthest) give those outputs the
+    // delays that bring them in time with RR, as the delay frames a user would cause, one
+    // history step; the output left empty and those without a change send nothing.
+    void alignByDistance()
+    {
+        click(_page->byDistanceButton());
+        QVERIFY(_page->distanceField(0)->isVisible());
+        const auto type = [](QLineEdit *field, const QString &text) {
+            click(field);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+        };
+        type(_page->distanceField(0), "120"); // FL
+        type(_page->distanceField(1), "150"); // FR
+        type(_page->distanceField(3), "215"); // RR, the farthest: 0 ms
+        type(_page->temperatureField(), "25");
+        const auto before = DataCenter::instance().activeMode.delays;
+        History::clear();
+        FrameTap tap;
+        QVERIFY(ui_test::clickText(_page.get(), "计算", timeout));
+        // 95 cm and 65 cm at 346.45 m/s: 2.742 ms and 1.876 ms.
+        QCOMPARE(outputsOf(tap.codes, delayCode), (QList<int>{0, 1, 3}));
+        auto expected = before;
+        expected[0] = 137;
+        expected[1] = 94;
+        expected[3] = 0;
+        QCOMPARE(DataCenter::instance().activeMode.delays, expected);
+        QTRY_VERIFY_WITH_TIMEOUT(amplifierDelaysMatch(), timeout);
+        QCOMPARE(History::instance().undoCount(), std::size_t{1});
+        History::undo();
+        QCOMPARE(DataCenter::instance().activeMode.delays, before);
+
+        // One distance beyond 680 cm changes nothing at all.
+        type(_page->distanceField(2), "700");
+        FrameTap refused;
+        QVERIFY(ui_test::clickText(_page.get(), "计算", timeout));
+        QVERIFY(refused.codes.empty());
+        QCOMPARE(DataCenter::instance().activeMode.delays, before);
+        // The distances stay while the page is there.
+        QCOMPARE(_page->distanceField(0)->text(), QString("120"));
     }
 
     void delayDisplay_data()
