@@ -123,7 +123,7 @@ make_pictures() {
     drag 1000 314 1010 347
     drag 563 314 555 358
     type_into 160 665 60
-    click 387 665
+    click 287 665
     xdotool key Escape
     sleep 0.2
     xdotool key Down Down
@@ -135,13 +135,23 @@ make_pictures() {
     move 721 291
     shot "equalizer$suffix"
 
+    # A measurement of FL loaded through the file dialog: the measured response in grey, the
+    # predicted result dashed.
+    click 1125 666
+    sleep 1
+    xdotool type --delay 5 "$measurement"
+    xdotool key Return
+    sleep 3 # the toast saying so goes
+    move 640 700
+    shot "measurement$suffix"
+
     # 延时/相位: FL 1.2 ms typed, RR five steps up and inverted, FL and FR linked.
     click 773 86
-    type_into 382 171 1.2
-    for _ in 1 2 3 4 5; do click 1006 277; done
-    click 1052 277
-    click 205 185
-    click 739 185
+    type_into 382 203 1.2
+    for _ in 1 2 3 4 5; do click 1006 304; done
+    click 1052 304
+    click 205 217
+    click 739 217
     shot "delay_phase$suffix"
 
     click 854 86
@@ -152,10 +162,22 @@ make_pictures() {
     rm -rf "$config"
 }
 
+# A room response as a measurement program exports it: room gain below 80 Hz, a dip at
+# 120 Hz, a peak at 2.5 kHz and the treble falling off.
+measurement=$(mktemp --suffix=.txt)
+awk 'BEGIN {
+    print "* Freq(Hz)\tSPL(dB)\tPhase(degrees)"
+    for (f = 20; f <= 20000; f *= 1.02) {
+        l = 78 + 8 / (1 + (f / 60) ^ 2) - 7 * exp(-(log(f / 120) / 0.12) ^ 2) \
+            + 5 * exp(-(log(f / 2500) / 0.25) ^ 2) - 6 / (1 + (9000 / f) ^ 2) + 1.2 * sin(log(f) * 9)
+        printf "%.2f\t%.2f\t0\n", f, l
+    }
+}' >"$measurement"
+
 display=:97
 Xvfb "$display" -screen 0 2600x1500x24 >/dev/null 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
+trap 'kill $server 2>/dev/null || true; rm -f "$measurement"' EXIT
 export DISPLAY=$display
 sleep 1
 
