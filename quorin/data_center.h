@@ -214,6 +214,13 @@ private:
 // the row's input is phase-inverted.
 std::uint8_t encodeMixByte(std::int64_t percent, std::int64_t phase);
 
+// Whether an amplifier with `eqTotal` bands per output has band `band`: a 31-band one lacks
+// bands 1, 8, 15, 29 and 30 of the 36.
+constexpr bool isBandEnabled(std::int64_t eqTotal, int band)
+{
+    return eqTotal != 31 || (band != 1 && band != 8 && band != 15 && band != 29 && band != 30);
+}
+
 // Which bands of an output differ between two band lists, and in what.
 struct BandChanges {
     int count = 0;     // bands that differ

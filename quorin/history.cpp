@@ -334,11 +334,13 @@ void History::_settle()
 {
     if (_depth > 0 || _restoring)
         return;
-    auto now = std::make_shared<const TuningState>(TuningState::of(DataCenter::instance()));
-    if (*now == *_current)
+    // Every parameter notification lands here: compare first, keep a copy only for a change.
+    TuningState now = TuningState::of(DataCenter::instance());
+    if (now == *_current)
         return;
-    _undo.push_back({_current, now, describeChange(*_current, *now)});
-    _current = std::move(now);
+    auto kept = std::make_shared<const TuningState>(std::move(now));
+    _undo.push_back({_current, kept, describeChange(*_current, *kept)});
+    _current = std::move(kept);
     _redo.clear();
     while (_undo.size() > capacity)
         _undo.pop_front();

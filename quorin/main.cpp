@@ -34,7 +34,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -104,17 +103,6 @@ QWidget *makePage(int index, QWidget *parent)
     default:
         return new AboutPage(parent);
     }
-}
-
-// A path as the file system spells it: the bytes Qt decoded the name from,
-// also where they are no UTF-8; UTF-16 on Windows.
-std::filesystem::path filesystemPath(const QString &path)
-{
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 // Draws each item of the mode selector in its own foreground, the grey of an

@@ -133,9 +133,7 @@ double Equalizer::currentQValue(int band)
 
 bool Equalizer::isEnabled(int band)
 {
-    if (DataCenter::instance().eqTotal != 31)
-        return true;
-    return band != 1 && band != 8 && band != 15 && band != 29 && band != 30;
+    return isBandEnabled(DataCenter::instance().eqTotal, band);
 }
 
 void Equalizer::linkedSend()

@@ -168,13 +168,6 @@ std::optional<CrossOverModel> readCrossOverComment(std::string_view rest)
     return CrossOverModel{high->first, high->second, low->first, low->second};
 }
 
-bool enabledBand(const DataCenter &store, int band)
-{
-    if (store.eqTotal != 31)
-        return true;
-    return band != 1 && band != 8 && band != 15 && band != 29 && band != 30;
-}
-
 // `value` within [low, high], noting the clamp.
 double clampNoted(double value, double low, double high, int line, PeqClamp::Field field,
                   std::vector<PeqClamp> &clamped)
@@ -291,7 +284,7 @@ std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &te
     }
     std::vector<int> free;
     for (int band = 0; band < bandCount; ++band) {
-        if (enabledBand(store, band))
+        if (isBandEnabled(store.eqTotal, band))
             free.push_back(band);
     }
     const auto usable = std::min<std::size_t>(

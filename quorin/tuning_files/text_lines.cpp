@@ -3,8 +3,30 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace quorin::tuning {
+
+std::optional<std::string> readTextFile(const std::filesystem::path &path, std::string &text)
+{
+    constexpr std::uintmax_t largest = 1 << 20;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return error ? error.message() : std::string("is not a regular file");
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return error.message();
+    if (size > largest)
+        return std::string("is larger than a megabyte, not an equalizer or measurement file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::string("cannot be opened");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::string("cannot be read");
+    return std::nullopt;
+}
 
 std::vector<std::string_view> splitLines(std::string_view text)
 {

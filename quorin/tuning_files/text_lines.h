@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,11 @@
 // Reading the text files of measurement and equalizer programs: lines, words and numbers
 // as those programs write them.
 namespace quorin::tuning {
+
+// The text of a file of at most a megabyte (equalizer and measurement files are a few
+// kilobytes); the reason, in English, when it is not a regular file, is larger or cannot be
+// read. Pipes and devices are refused, since reading them could block for ever.
+std::optional<std::string> readTextFile(const std::filesystem::path &path, std::string &text);
 
 // The lines of a UTF-8 text, without a leading byte order mark and without their "\n",
 // "\r\n" or "\r" endings.

@@ -2,11 +2,22 @@
 
 #include "quorin/ui/channel_names.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <utility>
 
 namespace quorin {
+
+std::filesystem::path filesystemPath(const QString &path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
 namespace {
 
 QString fieldText(ParameterField field)

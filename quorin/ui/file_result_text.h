@@ -7,7 +7,13 @@
 
 #include <QString>
 
+#include <filesystem>
+
 namespace quorin {
+
+// A path as the file system spells it: the bytes Qt decoded the name from,
+// also where they are no UTF-8; UTF-16 on Windows.
+std::filesystem::path filesystemPath(const QString &path);
 
 // A value of a preset file that the amplifier cannot take, in the words of
 // the screens: where it is, what it is, its value and the allowed range in

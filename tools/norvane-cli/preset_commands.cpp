@@ -7,13 +7,12 @@
 #include "quorin/equalizer_response.h"
 #include "quorin/message2/import_message.h"
 #include "quorin/tuning_files/peq_text.h"
+#include "quorin/tuning_files/text_lines.h"
 #include "tools/norvane-cli/exit_codes.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -213,24 +212,6 @@ std::optional<Preset> readPresetMode(const std::filesystem::path &file, std::opt
     return preset;
 }
 
-// A text file of at most a megabyte (equalizer and measurement files are far smaller);
-// the reason when it cannot be read.
-std::optional<std::string> readText(const std::filesystem::path &path, std::string &text)
-{
-    constexpr std::uintmax_t largest = 1 << 20;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return error.message();
-    if (size > largest)
-        return "larger than a megabyte, not an equalizer file";
-    std::ifstream in(path, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof())
-        return std::string("cannot be read");
-    return std::nullopt;
-}
-
 } // namespace
 
 int presetNew(const std::filesystem::path &file, std::ostream &err)
@@ -304,7 +285,7 @@ int presetPeqImport(const std::filesystem::path &file, std::optional<long> mode,
     if (!preset)
         return exitUsage;
     std::string text;
-    if (const auto why = readText(peq, text)) {
+    if (const auto why = quorin::tuning::readTextFile(peq, text)) {
         err << "norvane-cli: " << peq.string() << ": " << *why << '\n';
         return exitUsage;
     }

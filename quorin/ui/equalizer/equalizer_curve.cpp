@@ -3,6 +3,7 @@
 #include "quorin/controls/control_style.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
+#include "quorin/history.h"
 #include "quorin/models/cross_over.h"
 #include "quorin/models/equalizer.h"
 #include "quorin/tuning_files/measurement.h"
@@ -132,6 +133,13 @@ void EqualizerCurve::rebuild()
     std::stable_sort(_bands.begin(), _bands.end(),
                      [](const Band &a, const Band &b) { return a.frequency < b.frequency; });
     update();
+}
+
+EqualizerCurve::~EqualizerCurve()
+{
+    // A graph taken away in the middle of a drag still ends its step.
+    if (_dragIndex != -1)
+        History::end();
 }
 
 void EqualizerCurve::setMeasurement(std::vector<double> levels)
@@ -366,8 +374,11 @@ void EqualizerCurve::mousePressEvent(QMouseEvent *event)
     }
     _dragIndex = -1;
     _moved = false;
-    if (const auto band = bandAt(event->position()); band && Equalizer::isEnabled(*band))
+    if (const auto band = bandAt(event->position()); band && Equalizer::isEnabled(*band)) {
         _dragIndex = *band;
+        // The whole drag, press to release, is one step of the edit history.
+        History::begin();
+    }
     event->accept();
 }
 
@@ -390,6 +401,8 @@ void EqualizerCurve::mouseReleaseEvent(QMouseEvent *event)
     // A press released without movement is a tap, and taps do nothing.
     if (band != -1 && std::exchange(_moved, false) && _onChanged)
         _onChanged(band, _dragGain, _dragFrequency, true);
+    if (band != -1)
+        History::end();
     event->accept();
 }
 

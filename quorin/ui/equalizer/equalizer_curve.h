@@ -48,6 +48,7 @@ public:
         std::function<void(int band, double gain, std::int64_t frequency, bool final)>;
 
     explicit EqualizerCurve(OnChanged onChanged, QWidget *parent = nullptr);
+    ~EqualizerCurve() override;
 
     // Draws the graph over an area of the given size and records the band
     // markers in EqualizerResponse::controlPoints for the hit tests.

@@ -101,10 +101,13 @@ void redrawResponse()
     EqualizerResponse::instance().followStore();
 }
 
-// After a band of the selected output changed: the linked partner gets its
-// copy and the graph redraws.
-void sendAndRedrawBand()
+// A change to a band of the selected output, then its linked partner brought
+// in line and the graph redrawn: one step of the edit history.
+template<typename Change>
+void changeBand(Change change)
 {
+    History::Step step;
+    change();
     Equalizer::linkedSend();
     redrawResponse();
 }
@@ -357,19 +360,12 @@ void EqualizerPage::applyDrag(int band, double gain, std::int64_t frequency, boo
     const double stepped = std::clamp(snapToStep(gain, 0.25), -30.0, 10.0);
     const std::int64_t limited = std::clamp<std::int64_t>(frequency, 20, 20000);
     const auto targets = channels();
-    // The whole drag, press to release, is one step of the history.
-    static bool dragStepOpen = false;
-    if (!std::exchange(dragStepOpen, true))
-        History::begin();
     Equalizer::setGain(targets, band, stepped, final);
     Equalizer::setFrequency(targets, band, limited, final);
     // Bringing a linked partner in line sends its bands; during a drag
     // nothing may reach the amplifier, so that waits for the release.
-    if (final) {
+    if (final)
         Equalizer::linkedSend();
-        dragStepOpen = false;
-        History::end();
-    }
     redrawResponse();
 }
 
@@ -496,28 +492,22 @@ QWidget *EqualizerPage::_buildBands()
               new EqualizerBox(
                   EqualizerBoxKind::gain(), 0, true,
                   [band](double gain) {
-                      History::Step step; // with the partner brought in line
-                      Equalizer::setGain(channels(), band, gain);
-                      sendAndRedrawBand();
+                      changeBand([&] { Equalizer::setGain(channels(), band, gain); });
                   },
                   content));
         place(_frequencyBoxes, 1, "frequency-%1",
               new EqualizerBox(
                   EqualizerBoxKind::frequency(), 20, true,
                   [band](double value) {
-                      History::Step step;
-                      const auto frequency = static_cast<std::int64_t>(std::llround(value));
-                      Equalizer::setFrequency(channels(), band, frequency);
-                      sendAndRedrawBand();
+                      changeBand(
+                          [&] { Equalizer::setFrequency(channels(), band, std::llround(value)); });
                   },
                   content));
         place(_qValueBoxes, 2, "q-%1",
               new EqualizerBox(
                   EqualizerBoxKind::qValue(), 1, true,
                   [band](double q) {
-                      History::Step step;
-                      Equalizer::setQValue(channels(), band, q);
-                      sendAndRedrawBand();
+                      changeBand([&] { Equalizer::setQValue(channels(), band, q); });
                   },
                   content));
     }

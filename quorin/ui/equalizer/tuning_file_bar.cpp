@@ -1,6 +1,7 @@
 #include "quorin/ui/equalizer/tuning_file_bar.h"
 
 #include "engine/atomic_file.h"
+#include "engine/log.h"
 #include "quorin/controls/click_button.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/history.h"
@@ -8,6 +9,7 @@
 #include "quorin/models/equalizer.h"
 #include "quorin/models/volume.h"
 #include "quorin/tuning_files/peq_text.h"
+#include "quorin/tuning_files/text_lines.h"
 #include "quorin/ui/about_page.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
@@ -17,7 +19,6 @@
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,19 +29,8 @@
 namespace quorin {
 namespace {
 
-// Equalizer and measurement files are a few kilobytes; anything this large is something else.
-constexpr qint64 largestTextFile = 1 << 20;
 // More lines than this in a message would not fit the window.
 constexpr int linesShown = 8;
-
-std::optional<std::string> readTextFile(const QString &path)
-{
-    QFile file(path);
-    if (file.size() > largestTextFile || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 QString joined(const QStringList &lines)
 {
@@ -115,12 +105,13 @@ std::optional<std::pair<QString, std::string>> TuningFileBar::_openText(const QS
     if (!path)
         return std::nullopt;
     const QString name = QFileInfo(*path).fileName();
-    auto text = readTextFile(*path);
-    if (!text) {
+    std::string text;
+    if (const auto why = tuning::readTextFile(filesystemPath(*path), text)) {
+        engine::log("TuningFileBar: " + path->toStdString() + " " + *why);
         _tell(refusal + " " + name + "：无法打开文件");
         return std::nullopt;
     }
-    return std::pair{name, std::move(*text)};
+    return std::pair{name, std::move(text)};
 }
 
 void TuningFileBar::importEq()
@@ -190,7 +181,7 @@ void TuningFileBar::exportEq()
     const std::string text = tuning::toPeqText(DataCenter::instance(), channel);
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     const QString name = QFileInfo(*path).fileName();
-    if (engine::writeFileAtomically(path->toStdString(), bytes)) {
+    if (engine::writeFileAtomically(filesystemPath(*path), bytes)) {
         _tell("导出失败：无法写入文件（请检查文件夹、写入权限和磁盘空间）");
         return;
     }
