@@ -185,7 +185,12 @@ FileResult Config::readFile(const std::filesystem::path &path, std::vector<std::
 
 FileResult Config::save(const std::filesystem::path &path)
 {
-    if (auto failure = engine::writeFileAtomically(path, encode(DataCenter::instance()))) {
+    return save(path, DataCenter::instance());
+}
+
+FileResult Config::save(const std::filesystem::path &path, const DataCenter &store)
+{
+    if (auto failure = engine::writeFileAtomically(path, encode(store))) {
         engine::log("Config.save " + path.string() + ": " + *failure);
         return FileResult::failure(FileProblem::cannotWrite, std::move(*failure));
     }

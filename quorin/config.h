@@ -52,6 +52,8 @@ public:
     // failure never leaves a half-written preset behind; a link at `path`
     // stays a link to the replaced file, and the file keeps its permissions.
     static FileResult save(const std::filesystem::path &path);
+    // The same for another store (what the user hears, offline work kept aside).
+    static FileResult save(const std::filesystem::path &path, const DataCenter &store);
     // Reads `path` into the store. Nothing changes unless the whole file is
     // valid, every value within the amplifier's ranges (firstOutOfRange);
     // the mode that was active stays active with the file's values.

@@ -7,6 +7,7 @@
 #include "quorin/config.h"
 #include "quorin/controls/click_button.h"
 #include "quorin/data_center.h"
+#include "quorin/message/authenticate_message.h"
 #include "quorin/message/save_message.h"
 #include "quorin/models/bass.h"
 #include "quorin/models/bluetooth.h"
@@ -49,6 +50,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace quorin {
 namespace {
@@ -244,12 +246,18 @@ MyHomePage::MyHomePage(QWidget *parent)
         _saveDsp->setMarked(unsaved);
         _saveDsp->setToolTip(unsaved ? QString("有尚未写入DSP的修改") : QString());
     });
-    const auto unsaved = [] { return std::to_string(DataCenter::instance().hasUnsavedChanges()); };
+    // No filter per notifier: whether changes are unsaved is one answer for all of them, and
+    // a notifier that last saw "unsaved" would miss that another one (a write) changed it.
     for (ChangeNotifier *notifier : std::initializer_list<ChangeNotifier *>{
              &Volume::instance(), &Delay::instance(), &Phase::instance(), &Equalizer::instance(),
              &CrossOver::instance(), &Bass::instance(), &Effect::instance(), &Device::instance()})
-        unsavedWatch->watch(*notifier, unsaved);
+        unsavedWatch->watch(*notifier);
     unsavedWatch->rebuildNow();
+    auto *linkWatch = new NotifierWatch(this, [this] { _followLink(); });
+    linkWatch->watch(Device::instance(), [] {
+        const auto &store = DataCenter::instance();
+        return std::to_string(store.connected) + std::to_string(store.inited);
+    });
     _rebuildConnection();
     _rebuildToolbar();
     _rebuildModes();
@@ -425,7 +433,21 @@ void MyHomePage::connectAction()
         confirmUnsavedChanges("断开", [] { BluetoothLECommunicator::instance().disconnect(); });
         return;
     }
+    // The amplifier's parameters will replace the store: offline work is set aside until the
+    // user says what becomes of it.
+    const auto &store = DataCenter::instance();
+    _offlineWork.reset();
+    if (_kept.differsFromAmplifier(store)) {
+        _offlineWork = store;
+        _offlineWorkInFile = !_kept.differsFromFile(store);
+    }
+    _linkPassword.reset();
     auto *dialog = new DeviceDialog(ModalDialog::hostOf(this));
+    QPointer<MyHomePage> self(this);
+    dialog->onLoggedIn([self](std::optional<std::uint32_t> password) {
+        if (self)
+            self->_linkPassword = password;
+    });
     dialog->open([](ModalDialog::Result result) {
         if (result == 1) {
             bus::BroadcastReceiver::instance().publish<int>(bus::topicInitStarted, 0);
@@ -440,6 +462,223 @@ void MyHomePage::_handleInitStarted(int value)
     (new InitDialog(ModalDialog::hostOf(this), value == 1))->open();
 }
 
+void MyHomePage::_followLink()
+{
+    auto &store = DataCenter::instance();
+    if (store.connected && store.inited && !_linkReady) {
+        _linkReady = true;
+        if (_afterReload) {
+            std::exchange(_afterReload, nullptr)();
+            return;
+        }
+        if (_offlineWork)
+            _askAboutOfflineWork();
+        else
+            _kept.keptByAmplifier(store);
+        return;
+    }
+    if (store.connected)
+        return;
+    // The link is gone.
+    if (_offlineQuestion && !_offlineQuestion->isClosing())
+        _offlineQuestion->done(std::nullopt);
+    _afterReload = nullptr;
+    _linkPassword.reset();
+    if (_offlineWork && !holdSameTuning(store, *_offlineWork)) {
+        // Nothing was decided (or sending it ended early): the offline work comes back as it
+        // was, still offline work.
+        store = *_offlineWork;
+        store.connected = false;
+        store.inited = false;
+        Device::refresh();
+        bus::BroadcastReceiver::instance().publish<int>(bus::topicDataUpdated, 0);
+        showToast("离线修改仍保留在程序中，没有发送到放大器");
+    } else if (_linkReady && !_offlineWork) {
+        // Every change went to the amplifier: what the store holds now is what it holds.
+        _kept.keptByAmplifier(store);
+    }
+    _offlineWork.reset();
+    _linkReady = false;
+}
+
+void MyHomePage::_askAboutOfflineWork()
+{
+    auto &store = DataCenter::instance();
+    const DataCenter &work = *_offlineWork;
+    if (holdSameTuning(work, store)) {
+        // The amplifier holds it already.
+        _offlineWork.reset();
+        _kept.keptByAmplifier(store);
+        return;
+    }
+    const bool sameBands = work.eqValidNumbers == store.eqValidNumbers;
+    QString text = "程序中有离线修改，放大器还没有收到。\n";
+    QStringList buttons;
+    std::vector<std::function<void()>> actions;
+    QPointer<MyHomePage> self(this);
+    if (sameBands) {
+        text += "要把它们发送到放大器，还是载入放大器现有的参数？";
+        buttons << "发送到放大器";
+        actions.emplace_back([self] { self->_sendOfflineWork(); });
+    } else {
+        text += "它们的均衡频段数与这台放大器不同，不能发送到放大器。";
+    }
+    const auto loadAmplifiers = [self] {
+        self->_offlineWork.reset();
+        self->_kept.keptByAmplifier(DataCenter::instance());
+        showToast("已载入放大器的参数");
+    };
+    if (_offlineWorkInFile) {
+        buttons << "载入放大器参数";
+        actions.emplace_back(loadAmplifiers);
+    } else {
+        buttons << "保存到文件后载入放大器参数"
+                << "放弃离线修改";
+        actions.emplace_back([self, loadAmplifiers] {
+            if (self->_writePresetFile(withWorkingModeStored(*self->_offlineWork)))
+                loadAmplifiers();
+            else
+                self->_askAboutOfflineWork(); // not saved: nothing is decided yet
+        });
+        actions.emplace_back(loadAmplifiers);
+    }
+    buttons << "取消连接";
+    auto *dialog = new MessageDialog(ModalDialog::hostOf(this), text, buttons, QSize(560, 170));
+    dialog->setObjectName("offlineWorkDialog");
+    _offlineQuestion = dialog;
+    dialog->open([self, actions](ModalDialog::Result result) {
+        if (!self || !self->_offlineWork || !DataCenter::instance().connected)
+            return;
+        if (result && *result >= 0 && *result < static_cast<int>(actions.size())) {
+            actions[static_cast<std::size_t>(*result)]();
+            return;
+        }
+        // Cancelled: the link goes, and the offline work comes back with it.
+        BluetoothLECommunicator::instance().disconnect();
+    });
+}
+
+void MyHomePage::_sendOfflineWork()
+{
+    auto &store = DataCenter::instance();
+    const DataCenter work = withWorkingModeStored(*_offlineWork);
+    // As an import of a preset file holding the offline work: its modes and globals, the
+    // amplifier's own facts kept.
+    if (const auto taken = Config::decode(Config::encode(work), store); !taken) {
+        engine::log("offline work: " + taken.reason);
+        (new MessageDialog(ModalDialog::hostOf(this), "不能发送离线修改：" + fileProblemText(taken),
+                           {"确定"}, QSize(360, 160)))
+            ->open();
+        _askAboutOfflineWork();
+        return;
+    }
+    Device::refresh();
+    bus::BroadcastReceiver::instance().publish<int>(bus::topicDataUpdated, 0);
+    const int workMode = work.effect;
+    QPointer<MyHomePage> self(this);
+    _sendStoreToAmplifier([self, workMode] {
+        if (!self)
+            return;
+        self->_offlineWork.reset();
+        // The mode the offline work was tuned in plays, as it did offline.
+        if (DataCenter::instance().effect != workMode)
+            Effect::set(workMode);
+        self->_kept.keptByAmplifier(DataCenter::instance());
+        showToast("离线修改已发送到放大器");
+    });
+}
+
+void MyHomePage::_readAmplifierAgain(std::function<void()> then)
+{
+    _afterReload = std::move(then);
+    _linkReady = false;
+    // An amplifier with a password asks for it again; the one it accepted on this link is
+    // given. Without it the user connects anew.
+    QPointer<MyHomePage> self(this);
+    bus::BroadcastReceiver::instance().subscribe<int>(bus::topicAuthenticate, [self](int value) {
+        if (!self || value == 1)
+            return;
+        if (value == 0 && self->_linkPassword) {
+            AuthenticateMessage(*self->_linkPassword).send();
+            return;
+        }
+        showToast("放大器要求重新输入密码，请重新连接");
+        BluetoothLECommunicator::instance().disconnect();
+    });
+    // First the store stops counting as loaded, or the dialog would close at once.
+    Device::requestImage();
+    (new InitDialog(ModalDialog::hostOf(this), false))->open([](ModalDialog::Result) {
+        bus::BroadcastReceiver::instance().unsubscribe(bus::topicAuthenticate);
+    });
+}
+
+bool MyHomePage::hasOfflineWork() const
+{
+    const auto &store = DataCenter::instance();
+    if (_offlineWork)
+        return !_offlineWorkInFile;
+    return !store.connected && _kept.unsaved(store);
+}
+
+ModalDialog *MyHomePage::confirmOfflineWorkSaved(const QString &action,
+                                                 std::function<void()> proceed)
+{
+    if (!hasOfflineWork()) {
+        proceed();
+        return nullptr;
+    }
+    QPointer<MyHomePage> self(this);
+    return _askToSaveToFile(
+        "有尚未保存到文件的离线修改（没有发送到放大器）。\n" + action +
+            "前要先把它们保存到文件吗？",
+        [self] {
+            return withWorkingModeStored(self->_offlineWork ? *self->_offlineWork
+                                                            : DataCenter::instance());
+        },
+        std::move(proceed));
+}
+
+ModalDialog *MyHomePage::_askToSaveToFile(const QString &text, std::function<DataCenter()> work,
+                                          std::function<void()> proceed)
+{
+    auto *dialog = new MessageDialog(ModalDialog::hostOf(this), text,
+                                     {"保存到文件", "放弃修改", "取消"}, QSize(460, 150));
+    dialog->setObjectName("saveWorkDialog");
+    QPointer<MyHomePage> self(this);
+    dialog->open(
+        [self, work = std::move(work), proceed = std::move(proceed)](ModalDialog::Result result) {
+            if (!self)
+                return;
+            if (result == 1) {
+                proceed();
+            } else if (result == 0) {
+                const DataCenter contents = work();
+                if (self->_writePresetFile(contents)) {
+                    if (!self->_offlineWork)
+                        self->_kept.keptInFile(DataCenter::instance());
+                    proceed();
+                }
+            }
+        });
+    return dialog;
+}
+
+std::optional<QString> MyHomePage::_writePresetFile(const DataCenter &contents)
+{
+    QWidget *host = ModalDialog::hostOf(this);
+    const auto path = _files.savePreset(host);
+    if (!path)
+        return std::nullopt;
+    const auto saved = Config::save(filesystemPath(*path), contents);
+    if (!saved) {
+        // The English reason is in the log.
+        (new MessageDialog(host, "保存失败：" + fileProblemText(saved), {"确定"}, QSize(340, 150)))
+            ->open();
+        return std::nullopt;
+    }
+    return QFileInfo(*path).fileName();
+}
+
 void MyHomePage::importPreset()
 {
     QWidget *host = ModalDialog::hostOf(this);
@@ -448,13 +687,6 @@ void MyHomePage::importPreset()
         return;
     const std::filesystem::path file = filesystemPath(*path);
     const QString name = QFileInfo(*path).fileName();
-    // Why the file cannot be taken, in the screens' words (the English
-    // reason goes to the log); nothing of it is loaded.
-    const auto refuse = [host, name](const FileResult &result) {
-        (new MessageDialog(host, "不能导入 " + name + "：" + fileProblemText(result), {"确定"},
-                           QSize(360, 160)))
-            ->open();
-    };
     // A file that is no preset file at all is called that, not a preset of
     // another model.
     std::vector<std::uint8_t> bytes;
@@ -464,49 +696,144 @@ void MyHomePage::importPreset()
         checked = Config::decode(bytes, scratch);
     if (!checked) {
         engine::log("Config.load " + file.string() + ": " + checked.reason);
-        refuse(checked);
+        (new MessageDialog(host, "不能导入 " + name + "：" + fileProblemText(checked), {"确定"},
+                           QSize(360, 160)))
+            ->open();
         return;
     }
     if (!Config::isMatch(file)) {
         (new MessageDialog(host, "不是同一机型，不能导入！", {"确定"}))->open();
         return;
     }
-    const auto loaded = Config::load(file);
+    // The file replaces the working parameters: what would be lost is asked about first.
+    QPointer<MyHomePage> self(this);
+    const auto load = [self, path = *path] {
+        if (self)
+            self->_loadPreset(path);
+    };
+    const auto &store = DataCenter::instance();
+    if (store.connected && store.hasUnsavedChanges()) {
+        // Writing them to a mode first would not keep them: the file replaces every mode.
+        const QString mode = QString("模式%1").arg(store.effect + 1);
+        _askToSaveToFile(
+            mode + "有尚未写入DSP的修改，导入的文件会替换它们。\n导入前要先把它们保存到文件吗？",
+            [] { return withWorkingModeStored(DataCenter::instance()); }, load);
+        return;
+    }
+    confirmOfflineWorkSaved("导入", load);
+}
+
+void MyHomePage::_loadPreset(const QString &path)
+{
+    QWidget *host = ModalDialog::hostOf(this);
+    const QString name = QFileInfo(path).fileName();
+    const auto loaded = Config::load(filesystemPath(path));
     if (!loaded) {
-        refuse(loaded);
+        // Why the file cannot be taken, in the screens' words (the English reason is in the
+        // log); nothing of it is loaded.
+        (new MessageDialog(host, "不能导入 " + name + "：" + fileProblemText(loaded), {"确定"},
+                           QSize(360, 160)))
+            ->open();
         return;
     }
     // Whatever becomes of the transfer, the screens show what the store
     // now holds.
     Device::refresh();
     bus::BroadcastReceiver::instance().publish<int>(bus::topicDataUpdated, 0);
+    _kept.keptInFile(DataCenter::instance());
     if (!DataCenter::instance().connected) {
         // Without an amplifier loading a file is offline editing.
         showToast("已载入 " + name);
         return;
     }
-    (new ImportDialog(host))->open([name](ModalDialog::Result result) {
-        engine::log("ImportDialog " + (result ? std::to_string(*result) : std::string("null")));
-        if (result == 1)
-            showToast("已导入 " + name);
+    _sendStoreToAmplifier([name] { showToast("已导入 " + name); });
+}
+
+void MyHomePage::_sendStoreToAmplifier(std::function<void()> complete)
+{
+    auto *dialog = new ImportDialog(ModalDialog::hostOf(this));
+    _import = dialog;
+    _importStopped = false;
+    QPointer<MyHomePage> self(this);
+    dialog->onEndedEarly([self](const QString &what) {
+        if (self && !self->_importStopped)
+            self->_importEndedEarly(what);
     });
+    dialog->open([self, complete = std::move(complete)](ModalDialog::Result result) {
+        engine::log("ImportDialog " + (result ? std::to_string(*result) : std::string("null")));
+        if (!self)
+            return;
+        const bool arrived = result == 1;
+        if (arrived) {
+            self->_kept.keptByAmplifier(DataCenter::instance());
+            complete();
+        }
+        for (auto &then : std::exchange(self->_afterImport, {}))
+            then(arrived);
+    });
+}
+
+void MyHomePage::_importEndedEarly(const QString &what)
+{
+    QWidget *host = ModalDialog::hostOf(this);
+    if (!DataCenter::instance().connected) {
+        // What was sent stays in the program as offline work, to be sent on the next connection.
+        (new MessageDialog(host, what + "\n连接已断开，程序中的参数作为离线修改保留。", {"确定"},
+                           QSize(400, 150)))
+            ->open();
+        return;
+    }
+    // The screens would show values the amplifier does not hold: read what it holds.
+    QPointer<MyHomePage> self(this);
+    _readAmplifierAgain([self, host, what] {
+        if (!self)
+            return;
+        if (!self->_offlineWork)
+            self->_kept.keptByAmplifier(DataCenter::instance());
+        auto *told = new MessageDialog(
+            host, what + "\n已重新读取放大器的参数，各页面显示的是放大器现有的参数。", {"确定"},
+            QSize(420, 150));
+        told->setObjectName("importEndedEarlyDialog");
+        told->open([self](ModalDialog::Result) {
+            // Offline work that did not arrive is asked about again.
+            if (self && self->_offlineWork && DataCenter::instance().connected)
+                self->_askAboutOfflineWork();
+        });
+    });
+}
+
+bool MyHomePage::importRunning() const
+{
+    return _import && !_import->isClosing();
+}
+
+void MyHomePage::afterImport(std::function<void(bool complete)> then)
+{
+    if (!importRunning()) {
+        then(false);
+        return;
+    }
+    _afterImport.push_back(std::move(then));
+}
+
+void MyHomePage::stopImport()
+{
+    if (!importRunning())
+        return;
+    _importStopped = true;
+    _import->done(std::nullopt);
 }
 
 void MyHomePage::exportPreset()
 {
-    const auto path = _files.savePreset(ModalDialog::hostOf(this));
-    if (!path)
+    // The file keeps what the user hears: the working mode in its mode's slot, also when it
+    // was not yet written to the amplifier's mode.
+    const auto &store = DataCenter::instance();
+    const auto name = _writePresetFile(withWorkingModeStored(store));
+    if (!name)
         return;
-    const QString name = QFileInfo(*path).fileName();
-    const auto saved = Config::save(filesystemPath(*path));
-    if (!saved) {
-        // The English reason is in the log.
-        (new MessageDialog(ModalDialog::hostOf(this), "保存失败：" + fileProblemText(saved),
-                           {"确定"}, QSize(340, 150)))
-            ->open();
-        return;
-    }
-    showToast("已导出 " + name);
+    _kept.keptInFile(store);
+    showToast("已导出 " + *name + (store.hasUnsavedChanges() ? "（含尚未写入DSP的修改）" : ""));
 }
 
 void MyHomePage::saveDsp()
@@ -575,18 +902,44 @@ bool QuorinApp::eventFilter(QObject *watched, QEvent *event)
     if (auto *focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
         focused->clearFocus();
     const auto &store = DataCenter::instance();
-    if (!store.connected || !store.hasUnsavedChanges())
+    const bool importing = _home->importRunning();
+    const bool unwritten = store.connected && store.hasUnsavedChanges();
+    if (!importing && !unwritten && !_home->hasOfflineWork())
         return false;
     event->ignore();
     if (_closeQuestion && !_closeQuestion->isClosing())
         return true; // asked already
     QPointer<QuorinApp> self(this);
-    _closeQuestion = _home->confirmUnsavedChanges("关闭", [self] {
+    const auto closeNow = [self] {
         if (!self)
             return;
         self->_closeConfirmed = true;
         self->_watchedWindow->close();
-    });
+    };
+    if (importing) {
+        // Closing now would leave the amplifier with part of the file.
+        auto *question = new MessageDialog(
+            this, "正在导入，现在关闭会让放大器只收到文件的一部分。\n要等导入完成后再关闭吗？",
+            {"等导入完成后关闭", "停止导入并关闭"}, QSize(440, 150));
+        question->setObjectName("closeDuringImportDialog");
+        question->open([self, closeNow](ModalDialog::Result result) {
+            if (!self)
+                return;
+            if (result == 0) {
+                self->_home->afterImport([self](bool complete) {
+                    if (self && complete)
+                        self->_watchedWindow->close(); // asks again if anything is left
+                });
+            } else if (result == 1) {
+                self->_home->stopImport();
+                closeNow();
+            }
+        });
+        _closeQuestion = question;
+        return true;
+    }
+    _closeQuestion = unwritten ? _home->confirmUnsavedChanges("关闭", closeNow)
+                               : _home->confirmOfflineWorkSaved("关闭", closeNow);
     return true;
 }
 

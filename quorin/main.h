@@ -1,13 +1,17 @@
 #pragma once
 
+#include "quorin/data_center.h"
+#include "quorin/kept_work.h"
 #include "quorin/ui/modal_dialog.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QHBoxLayout;
@@ -19,6 +23,7 @@ namespace quorin {
 
 class ClickButton;
 class HistoryControls;
+class ImportDialog;
 class ToastOverlay;
 
 // Where the import and export flows get their file names from; the tests
@@ -67,6 +72,22 @@ public:
     // amplifier.
     ModalDialog *confirmUnsavedChanges(const QString &action, std::function<void()> proceed);
 
+    // Whether the program holds offline work that no amplifier and no file holds: edits made
+    // or a preset file loaded without an amplifier (also while it is set aside during a
+    // connection, until the user decided what becomes of it).
+    bool hasOfflineWork() const;
+    // When there is such work, asks whether to save it to a file before `action` (saving
+    // asks for the file; a cancelled file dialog cancels), discard it or cancel, and returns
+    // the question; otherwise runs `proceed` at once and returns nullptr.
+    ModalDialog *confirmOfflineWorkSaved(const QString &action, std::function<void()> proceed);
+
+    // Whether the store is being sent to the amplifier now ("导入").
+    bool importRunning() const;
+    // Runs `then` once the running import has ended, with whether all of it arrived.
+    void afterImport(std::function<void(bool complete)> then);
+    // Stops the running import where it is, telling nothing (the program is closing).
+    void stopImport();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -81,6 +102,26 @@ private:
     void _rebuildModes();
     void _handleInitStarted(int value);
 
+    void _loadPreset(const QString &path);
+    // Sends the store to the amplifier slice by slice with progress; `complete` runs when all
+    // of it arrived. An import that ends early is told, and the amplifier's parameters are
+    // read again while the link is up.
+    void _sendStoreToAmplifier(std::function<void()> complete);
+    void _importEndedEarly(const QString &what);
+    // Asks the amplifier for its parameters again, with progress; `then` runs once they are
+    // in the store.
+    void _readAmplifierAgain(std::function<void()> then);
+    // Follows the link: what an amplifier holds once its parameters are loaded, the offline
+    // work set aside on connecting, and what becomes of it when the link goes.
+    void _followLink();
+    void _askAboutOfflineWork();
+    void _sendOfflineWork();
+    // Asks for a file and writes `contents` there; the file's name, or nullopt when the
+    // user cancelled or writing failed (which is told).
+    std::optional<QString> _writePresetFile(const DataCenter &contents);
+    ModalDialog *_askToSaveToFile(const QString &text, std::function<DataCenter()> work,
+                                  std::function<void()> proceed);
+
     QStackedWidget *_tabController = nullptr;
     QHBoxLayout *_connectionGroup = nullptr;
     QHBoxLayout *_tabButtons = nullptr;
@@ -89,6 +130,21 @@ private:
     HistoryControls *_history = nullptr;
     FilePicker _files = FilePicker::nativeDialogs();
     bool _askingForBluetooth = false;
+
+    KeptWork _kept{DataCenter::instance()};
+    // Offline work set aside while connecting: the amplifier's parameters replace it in the
+    // store, and the user decides whether it goes to the amplifier, to a file or away.
+    std::optional<DataCenter> _offlineWork;
+    bool _offlineWorkInFile = false;
+    // The amplifier's parameters have arrived on this link.
+    bool _linkReady = false;
+    std::function<void()> _afterReload;
+    // The password the amplifier accepted on this link, to log in again when it is read again.
+    std::optional<std::uint32_t> _linkPassword;
+    QPointer<ImportDialog> _import;
+    std::vector<std::function<void(bool)>> _afterImport;
+    bool _importStopped = false;
+    QPointer<ModalDialog> _offlineQuestion;
 };
 
 // The root view of the module: the home page under the toast overlay. It

@@ -101,6 +101,19 @@ void Device::init()
     refresh();
 }
 
+void Device::requestImage()
+{
+    auto &store = DataCenter::instance();
+    if (!store.connected)
+        return;
+    store.inited = false;
+    store.initProgress = 0.0;
+    auto &device = instance();
+    device._imageArriving = false;
+    device._sendInit();
+    notify();
+}
+
 void Device::refresh()
 {
     // The working parameters were replaced wholesale: no earlier step applies to them.

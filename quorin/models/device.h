@@ -28,6 +28,9 @@ public:
     // Also clears the edit history.
     static void disconnect();
     static void init();
+    // Asks the connected amplifier for its parameter image again (the init command, as after
+    // connecting): the store counts as not loaded until the image has arrived.
+    static void requestImage();
     // After the working parameters were replaced wholesale: clears the edit
     // history, then notifies the device and every parameter notifier, so that
     // all views rebuild from the store.

@@ -106,7 +106,7 @@ void DeviceDialog::_followLink()
     // also when its confirmation was lost: the initialisation dialog takes
     // over.
     if (store.connected && Device::imageArriving()) {
-        done(1);
+        _accept();
         return;
     }
     if (store.connected && !_linkUp) {
@@ -238,11 +238,20 @@ void DeviceDialog::_handleAuthenticate(int value)
         _setPasswordNeeded(true);
         break;
     case 1:
-        done(1);
+        _accept();
         break;
     default:
         break;
     }
+}
+
+void DeviceDialog::_accept()
+{
+    if (isClosing())
+        return;
+    if (_loggedIn)
+        _loggedIn(_sentPassword);
+    done(1);
 }
 
 void DeviceDialog::_handlePasswordText(const QString &text)
@@ -253,6 +262,7 @@ void DeviceDialog::_handlePasswordText(const QString &text)
     const uint password = text.toUInt(&ok);
     if (!ok)
         return;
+    _sentPassword = password;
     AuthenticateMessage(password).send();
     _setStatus("正在验证密码…");
     _setPasswordNeeded(false);

@@ -4,6 +4,8 @@
 #include "quorin/ui/modal_dialog.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -38,12 +40,22 @@ public:
     // Taps row `index` (ignored while a connection attempt is pending).
     void pick(int index);
 
+    // Runs when the amplifier accepts the login, with the password typed for it (none when
+    // it asked for none), so that the amplifier can be asked again for its parameters on
+    // the same link. The password is only kept in memory.
+    void onLoggedIn(std::function<void(std::optional<std::uint32_t> password)> handler)
+    {
+        _loggedIn = std::move(handler);
+    }
+
 protected:
     void closing() override;
 
 private:
     void _handleScanResult(const bluetoothle::ScanResult &result);
     void _handleAuthenticate(int value);
+    // The amplifier accepted the login (or is sending its parameters, which proves it).
+    void _accept();
     void _handlePasswordText(const QString &text);
     void _redrawList();
     void _setPasswordNeeded(bool needed);
@@ -68,6 +80,8 @@ private:
     bool _linkUp = false;
     bool _wrongPassword = false;
     std::uint64_t _linkEndsAtPick = 0;
+    std::optional<std::uint32_t> _sentPassword;
+    std::function<void(std::optional<std::uint32_t>)> _loggedIn;
 };
 
 } // namespace quorin

@@ -161,8 +161,12 @@ void ImportDialog::_tell(const QString &text)
     QPointer<QWidget> window(parentWidget());
     QMetaObject::invokeMethod(
         window,
-        [window, text] {
-            if (window)
+        [window, text, endedEarly = _endedEarly] {
+            if (!window)
+                return;
+            if (endedEarly)
+                endedEarly(text);
+            else
                 (new MessageDialog(window, text, {"确定"}, QSize(340, 130)))->open();
         },
         Qt::QueuedConnection);

@@ -2,6 +2,8 @@
 
 #include "quorin/ui/modal_dialog.h"
 
+#include <functional>
+
 class QProgressBar;
 class QTimer;
 
@@ -47,6 +49,13 @@ public:
     double progress() const { return _slice / 7.0; }
     QProgressBar *progressBar() const { return _bar; }
 
+    // Who tells the user about an import that ended early, with the words that say what the
+    // amplifier holds; without a handler the dialog tells it in a message of its own.
+    void onEndedEarly(std::function<void(const QString &what)> handler)
+    {
+        _endedEarly = std::move(handler);
+    }
+
 protected:
     void closing() override;
 
@@ -54,6 +63,8 @@ private:
     void _handleAcknowledgement();
     void _fail();
     void _tell(const QString &text);
+
+    std::function<void(const QString &)> _endedEarly;
 
     int _slice = 0;
     bool _ended = false; // by the last acknowledgement or a failure

@@ -71,12 +71,18 @@ private:
     {
         _session.start(options);
         _files = std::make_shared<QString>();
+        _saveTo = std::make_shared<QString>();
         auto files = _files;
+        auto saveTo = _saveTo;
         FilePicker picker;
         picker.openPreset = [files](QWidget *) -> std::optional<QString> {
             return files->isEmpty() ? std::nullopt : std::optional<QString>(*files);
         };
-        picker.savePreset = picker.openPreset;
+        // Saving picks `_saveTo`, or the same file as opening when it is empty.
+        picker.savePreset = [files, saveTo](QWidget *) -> std::optional<QString> {
+            const QString path = saveTo->isEmpty() ? *files : *saveTo;
+            return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+        };
         _session.app()->homePage()->setFilePicker(picker);
         QTRY_VERIFY_WITH_TIMEOUT(ui_test::bluetoothShownAvailable(_session.app()), timeout);
     }
@@ -99,7 +105,8 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(unsavedChangesDialog(_session.app()) == nullptr, timeout);
     }
 
-    // A preset file whose mode 1 has band 4 of FL at -4.5 dB and FL at -4 dB.
+    // A preset file whose mode 1 has band 4 of FL at -4.5 dB and FL at -4 dB, with the master
+    // volume at -10 dB.
     QString presetFile(const QString &name)
     {
         DataCenter file = DataCenter::instance();
@@ -107,6 +114,7 @@ private:
             mode->equalizers[0][3].gain = -450;
             mode->volumes[0] = -400;
         }
+        file.masterVolume = -10;
         const DataCenter saved = DataCenter::instance();
         DataCenter::instance() = file;
         const QString path = _folder.filePath(name);
@@ -124,8 +132,46 @@ private:
                QString::number(static_cast<double>(mode.equalizers[0][3].gain) / 100, 'f', 2);
     }
 
+    // Waits for the question `objectName` and presses its button `button` ("" dismisses it
+    // by a click outside).
+    void answerDialog(const QString &objectName, const QString &button)
+    {
+        ModalDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = namedDialog(objectName)) != nullptr, timeout);
+        if (button.isEmpty())
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        else
+            QVERIFY(clickText(dialog, button));
+        QTRY_VERIFY_WITH_TIMEOUT(namedDialog(objectName) == nullptr, timeout);
+    }
+
+    ModalDialog *namedDialog(const QString &objectName) const
+    {
+        for (auto *dialog : ModalDialog::openDialogs(_session.app())) {
+            if (dialog->objectName() == objectName)
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    // The preset file at `path` as a store.
+    static DataCenter readPreset(const QString &path)
+    {
+        std::vector<std::uint8_t> bytes;
+        DataCenter file;
+        if (!Config::readFile(path.toStdString(), bytes) || !Config::decode(bytes, file))
+            return DataCenter();
+        return file;
+    }
+
+    bool toastShown(const QString &text) const
+    {
+        return _session.app()->toasts()->texts().contains(text);
+    }
+
     ui_test::Session _session{timeout};
     std::shared_ptr<QString> _files;
+    std::shared_ptr<QString> _saveTo;
     QTemporaryDir _folder;
 
 private slots:
@@ -228,8 +274,9 @@ private slots:
         QVERIFY(clickText(_session.app(), "断开"));
         answer("write");
         QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
-        // The mode was written before the link went.
+        // The mode was written before the link went, and "写入DSP" says so.
         QCOMPARE(_session.amplifier().storedModes()[0].volumes[0], -24);
+        QTRY_VERIFY(!home()->saveDspButton()->isMarked());
     }
 
     // A value typed on the delay page and never entered: a tab switch commits it, and so does
@@ -267,30 +314,40 @@ private slots:
         QCOMPARE(_session.amplifier().storedModes()[0].delays[1], 100);
     }
 
-    void failedImportLeavesScreensShowingTheStoreAndSaysWhatTheAmplifierHolds_data()
+    // An import that ends early while the link is up reads the amplifier's parameters again,
+    // so that every screen shows what it holds; when the link is gone the file's values stay
+    // as offline work.
+    void importEndingEarlyLeavesScreensShowingWhatTheAmplifierHolds_data()
     {
         QTest::addColumn<QString>("options");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("message");
-        QTest::newRow("acknowledgement of slice 3 lost") << "drop-ack=3"
-                                                         << "wait"
-                                                         << "导入失败：放大器只收到了模式1–3";
-        QTest::newRow("acknowledgement of slice 0 lost") << "drop-ack=0"
-                                                         << "wait"
-                                                         << "导入失败：放大器没有收到任何数据";
+        const QString readAgain = "\n已重新读取放大器的参数，各页面显示的是放大器现有的参数。";
+        QTest::newRow("acknowledgement of slice 3 lost")
+            << "drop-ack=3"
+            << "wait"
+            << "导入失败：放大器只收到了模式1–3" + readAgain;
+        QTest::newRow("acknowledgement of slice 0 lost")
+            << "drop-ack=0"
+            << "wait"
+            << "导入失败：放大器没有收到任何数据" + readAgain;
         QTest::newRow("dismissed after the first acknowledgement")
             << ""
             << "dismiss"
-            << "导入已中断：放大器只收到了模式1";
+            << "导入已中断：放大器只收到了模式1" + readAgain;
+        QTest::newRow("link lost") << ""
+                                   << "unplug"
+                                   << "\n连接已断开，程序中的参数作为离线修改保留。";
     }
 
-    void failedImportLeavesScreensShowingTheStoreAndSaysWhatTheAmplifierHolds()
+    void importEndingEarlyLeavesScreensShowingWhatTheAmplifierHolds()
     {
         QFETCH(QString, options);
         QFETCH(QString, how);
         QFETCH(QString, message);
         start(options);
         _session.connect();
+        ui_test::ShownDialogs<InitDialog> loads;
         *_files = presetFile("failing.tuner");
         QVERIFY(!_files->isEmpty());
         QVERIFY(clickText(_session.app(), "导入"));
@@ -300,13 +357,27 @@ private slots:
         // The screens show the file at once, whatever becomes of the transfer.
         QTRY_VERIFY(equalizerPageShowsTheStore());
         QCOMPARE(DataCenter::instance().activeMode.equalizers[0][3].gain, -450);
-        if (how == "dismiss") {
+        QCOMPARE(DataCenter::instance().masterVolume, -10);
+        if (how != "wait")
             QTRY_VERIFY_WITH_TIMEOUT(dialog->progress() > 0, timeout);
+        if (how == "dismiss")
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(topDialogText(_session.app()), message, 2 * timeout);
+        if (how == "unplug")
+            _session.disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(topDialogText(_session.app()).endsWith(message), 2 * timeout);
         QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
         QVERIFY(equalizerPageShowsTheStore());
+        if (how == "unplug") {
+            QCOMPARE(DataCenter::instance().masterVolume, -10);
+            QVERIFY(loads.dialogs().isEmpty());
+        } else {
+            // The amplifier never got the globals: the screens show its own master volume.
+            QCOMPARE(loads.dialogs().size(), 1);
+            QCOMPARE(DataCenter::instance().masterVolume,
+                     _session.amplifier().globals().masterVolume);
+            QCOMPARE(DataCenter::instance().masterVolume, 0);
+            QVERIFY(DataCenter::instance().connected);
+        }
         QVERIFY(clickText(_session.app(), "确定"));
         QTRY_VERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
     }
@@ -386,6 +457,235 @@ private slots:
         QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
         QCOMPARE(DataCenter::instance().activeMode.volumes[0], -400);
         QTRY_VERIFY(equalizerPageShowsTheStore());
+    }
+
+    // "保存" writes what the user hears: the working mode in its mode's slot, written to the
+    // amplifier's mode or not; the amplifier's stored modes stay as they are.
+    void exportHoldsWhatTheUserHears_data()
+    {
+        QTest::addColumn<bool>("unwritten");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("with changes not yet written")
+            << true << "已导出 heard.tuner（含尚未写入DSP的修改）";
+        QTest::newRow("all written") << false << "已导出 heard.tuner";
+    }
+
+    void exportHoldsWhatTheUserHears()
+    {
+        QFETCH(bool, unwritten);
+        QFETCH(QString, toast);
+        start("");
+        _session.connect();
+        Volume::setOutput(0, -6);
+        QTRY_VERIFY(home()->saveDspButton()->isMarked());
+        if (!unwritten) {
+            QVERIFY(clickText(_session.app(), "写入DSP"));
+            QVERIFY(clickText(_session.app(), "模式1"));
+            QTRY_VERIFY_WITH_TIMEOUT(toastShown("已写入模式1"), timeout);
+        }
+        *_files = _folder.filePath("heard.tuner");
+        QVERIFY(clickText(_session.app(), "保存"));
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown(toast), timeout);
+        QCOMPARE(readPreset(*_files).modes[0].volumes[0], -600);
+        QCOMPARE(DataCenter::instance().modes[0].volumes[0], unwritten ? 0 : -600);
+        QCOMPARE(_session.amplifier().storedModes()[0].volumes[0], unwritten ? 0 : -24);
+    }
+
+    // "导入" replaces every mode: changes not yet written are asked about first, and the
+    // way to keep them is a file.
+    void importAsksBeforeReplacingUnwrittenChanges_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("save them to a file first") << "保存到文件";
+        QTest::newRow("discard them") << "放弃修改";
+        QTest::newRow("cancel") << "取消";
+        QTest::newRow("dismissed") << "";
+    }
+
+    void importAsksBeforeReplacingUnwrittenChanges()
+    {
+        QFETCH(QString, button);
+        start("");
+        _session.connect();
+        *_files = presetFile("incoming.tuner");
+        *_saveTo = _folder.filePath("kept.tuner");
+        QFile::remove(*_saveTo);
+        Volume::setOutput(1, -6); // FR, unwritten
+        QVERIFY(clickText(_session.app(), "导入"));
+        QTRY_VERIFY_WITH_TIMEOUT(namedDialog("saveWorkDialog") != nullptr, timeout);
+        QCOMPARE(DataCenter::instance().activeMode.volumes[1], -600); // nothing lost while asking
+        QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
+        answerDialog("saveWorkDialog", button);
+        const bool imported = button == "保存到文件" || button == "放弃修改";
+        if (imported) {
+            QTRY_VERIFY_WITH_TIMEOUT(toastShown("已导入 incoming.tuner"), 2 * timeout);
+            QCOMPARE(DataCenter::instance().activeMode.volumes[1], 0);
+            QCOMPARE(DataCenter::instance().activeMode.volumes[0], -400);
+        } else {
+            QTest::qWait(200);
+            QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
+            QCOMPARE(DataCenter::instance().activeMode.volumes[1], -600);
+            QCOMPARE(DataCenter::instance().activeMode.volumes[0], 0);
+        }
+        QCOMPARE(QFile::exists(*_saveTo), button == "保存到文件");
+        if (button == "保存到文件")
+            QCOMPARE(readPreset(*_saveTo).modes[0].volumes[1], -600);
+    }
+
+    // Work done without an amplifier is not replaced by the amplifier's parameters unasked:
+    // after the load the user sends it, keeps it in a file, discards it, or cancels the
+    // connection and has it back.
+    void offlineWorkIsAskedAboutOnConnecting_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("edits, sent") << "edits"
+                                     << "发送到放大器";
+        QTest::newRow("edits, saved to a file") << "edits"
+                                                << "保存到文件后载入放大器参数";
+        QTest::newRow("edits, discarded") << "edits"
+                                          << "放弃离线修改";
+        QTest::newRow("edits, connection cancelled") << "edits"
+                                                     << "取消连接";
+        QTest::newRow("edits, question dismissed") << "edits"
+                                                   << "";
+        QTest::newRow("a loaded preset, sent") << "preset"
+                                               << "发送到放大器";
+        QTest::newRow("a loaded preset, amplifier's kept") << "preset"
+                                                           << "载入放大器参数";
+    }
+
+    void offlineWorkIsAskedAboutOnConnecting()
+    {
+        QFETCH(QString, work);
+        QFETCH(QString, button);
+        start("");
+        auto &store = DataCenter::instance();
+        if (work == "edits") {
+            // Tuned offline in mode 1 without writing it to a mode.
+            Volume::setOutput(0, -4);
+            store.masterVolume = -10;
+        } else {
+            *_files = presetFile("offline.tuner");
+            QVERIFY(clickText(_session.app(), "导入"));
+            QTRY_VERIFY_WITH_TIMEOUT(toastShown("已载入 offline.tuner"), timeout);
+        }
+        *_saveTo = _folder.filePath("offline-work.tuner");
+        QFile::remove(*_saveTo);
+        QVERIFY(_session.pickAmplifier() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(store.inited, timeout);
+        answerDialog("offlineWorkDialog", button);
+
+        const auto &amplifier = _session.amplifier();
+        if (button == "发送到放大器") {
+            QTRY_VERIFY_WITH_TIMEOUT(toastShown("离线修改已发送到放大器"), 2 * timeout);
+            QCOMPARE(amplifier.workingMode().volumes[0], -16);
+            QCOMPARE(amplifier.storedModes()[0].volumes[0], -16);
+            QCOMPARE(amplifier.globals().masterVolume, -10);
+            QCOMPARE(store.activeMode.volumes[0], -400);
+            QVERIFY(!home()->saveDspButton()->isMarked());
+        } else if (button == "取消连接" || button.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!store.connected, timeout);
+            QTRY_COMPARE(store.activeMode.volumes[0], -400);
+            QCOMPARE(store.masterVolume, -10);
+            QVERIFY(home()->hasOfflineWork());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(toastShown("已载入放大器的参数"), timeout);
+            QCOMPARE(store.activeMode.volumes[0], 0);
+            QCOMPARE(store.masterVolume, 0);
+            QCOMPARE(amplifier.globals().masterVolume, 0);
+        }
+        QCOMPARE(QFile::exists(*_saveTo), button == "保存到文件后载入放大器参数");
+        if (QFile::exists(*_saveTo)) {
+            const DataCenter kept = readPreset(*_saveTo);
+            QCOMPARE(kept.modes[0].volumes[0], -400);
+            QCOMPARE(kept.masterVolume, -10);
+        }
+        QTRY_VERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
+    }
+
+    // Closing without an amplifier asks to save work that no file holds.
+    void closingOfflineAsksToSaveTheWork_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("nothing changed") << "none"
+                                         << "" << true;
+        QTest::newRow("a preset loaded, unchanged") << "preset"
+                                                    << "" << true;
+        QTest::newRow("edits, saved") << "edits"
+                                      << "保存到文件" << true;
+        QTest::newRow("edits, discarded") << "edits"
+                                          << "放弃修改" << true;
+        QTest::newRow("edits, cancelled") << "edits"
+                                          << "取消" << false;
+        QTest::newRow("after disconnecting, edits") << "disconnected"
+                                                    << "放弃修改" << true;
+    }
+
+    void closingOfflineAsksToSaveTheWork()
+    {
+        QFETCH(QString, work);
+        QFETCH(QString, button);
+        QFETCH(bool, closes);
+        start("");
+        if (work == "preset") {
+            *_files = presetFile("offline.tuner");
+            QVERIFY(clickText(_session.app(), "导入"));
+            QTRY_VERIFY_WITH_TIMEOUT(toastShown("已载入 offline.tuner"), timeout);
+        } else if (work == "disconnected") {
+            _session.connect();
+            Volume::setOutput(0, -3); // sent: the amplifier has it
+            _session.disconnect();
+            QVERIFY(!home()->hasOfflineWork());
+        }
+        if (work == "edits" || work == "disconnected")
+            Volume::setOutput(0, -4);
+        *_saveTo = _folder.filePath("closing.tuner");
+        QFile::remove(*_saveTo);
+        const bool asks = !button.isEmpty();
+        QCOMPARE(_session.window()->close(), !asks);
+        if (asks)
+            answerDialog("saveWorkDialog", button);
+        QTRY_COMPARE_WITH_TIMEOUT(_session.window()->isVisible(), !closes, timeout);
+        QCOMPARE(QFile::exists(*_saveTo), button == "保存到文件");
+        if (button == "保存到文件")
+            QCOMPARE(readPreset(*_saveTo).modes[0].volumes[0], -400);
+    }
+
+    // Closing while an import runs would leave the amplifier with part of the file: asked
+    // first.
+    void closingDuringAnImportAsksFirst_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("wait for the import, then close") << "等导入完成后关闭";
+        QTest::newRow("stop it and close") << "停止导入并关闭";
+        QTest::newRow("dismissed: the import goes on") << "";
+    }
+
+    void closingDuringAnImportAsksFirst()
+    {
+        QFETCH(QString, button);
+        start("");
+        _session.connect();
+        *_files = presetFile("closing.tuner");
+        QVERIFY(clickText(_session.app(), "导入"));
+        ImportDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openDialog<ImportDialog>(_session.app())) != nullptr,
+                                 timeout);
+        QVERIFY(!_session.window()->close());
+        QVERIFY(_session.window()->isVisible());
+        answerDialog("closeDuringImportDialog", button);
+        if (button == "停止导入并关闭") {
+            QTRY_VERIFY_WITH_TIMEOUT(!_session.window()->isVisible(), timeout);
+            QVERIFY(!home()->importRunning());
+            return;
+        }
+        QVERIFY(_session.window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown("已导入 closing.tuner"), 2 * timeout);
+        QCOMPARE(_session.amplifier().globals().masterVolume, -10);
+        QTRY_COMPARE_WITH_TIMEOUT(_session.window()->isVisible(), button.isEmpty(), timeout);
     }
 };
 
