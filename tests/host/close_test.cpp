@@ -410,9 +410,13 @@ int main(int argc, char **argv)
         window.close();
         // With changes not yet written to a mode (a dragged marker), the
         // program asks first; the user has them written, and the window
-        // closes once they have left for the amplifier.
+        // closes once they have left for the amplifier. During an import it
+        // asks too; the user stops the import.
         if (window.isVisible()) {
-            driver.tap("写入模式1", [&window] { return !window.isVisible(); });
+            QCoreApplication::sendPostedEvents();
+            const bool importing = findNamed(&window, "停止导入并关闭") != nullptr;
+            driver.tap(importing ? "停止导入并关闭" : "写入模式1",
+                       [&window] { return !window.isVisible(); });
         }
         // A window that refuses to close would keep the program running
         // until the test's time limit.
