@@ -28,6 +28,8 @@
 #include "quorin/models/volume.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <span>
@@ -82,13 +84,23 @@ public:
         }
     }
 
-    std::string text() const
+    // The first kind of change, or the first that touched `editedOutput`, with that output
+    // named first.
+    std::string text(int editedOutput) const
     {
         if (_items.empty())
             return {};
-        const Item &first = _items.front();
+        const auto touched = [editedOutput](const Item &item) {
+            return std::find(item.channels.begin(), item.channels.end(), editedOutput) !=
+                   item.channels.end();
+        };
+        const auto found = std::find_if(_items.begin(), _items.end(), touched);
+        const Item &first = found != _items.end() ? *found : _items.front();
+        std::vector<int> channels = first.channels;
+        std::stable_partition(channels.begin(), channels.end(),
+                              [editedOutput](int channel) { return channel == editedOutput; });
         std::string words;
-        for (const int channel : first.channels)
+        for (const int channel : channels)
             words += (words.empty() ? "" : "/") + name(channel);
         words += (words.empty() ? "" : " ") + first.what;
         return _items.size() > 1 ? words + " 等" : words;
@@ -112,6 +124,19 @@ std::string equalizerWords(const BandList &before, const BandList &after)
     if (changes.gain + changes.frequency + changes.q != 1)
         return bandWords;
     return bandWords + (changes.gain ? " 增益" : changes.frequency ? " 频率" : " Q");
+}
+
+// The bass page's words for what changed in its settings (on/off, centre frequency, boost,
+// elasticity).
+void addBassWords(ChangeWords &words, const std::array<std::int64_t, 4> &before,
+                  const std::array<std::int64_t, 4> &after)
+{
+    static constexpr std::array<const char *, 4> names{"低音管理 开关", "低音管理 中心频点",
+                                                       "低音增强幅度", "低音弹性幅度"};
+    for (std::size_t entry = 0; entry < names.size(); ++entry) {
+        if (before[entry] != after[entry])
+            words.add(names[entry]);
+    }
 }
 
 // Writes `target` over `field` and sends its frame when `now` differs from it; true when
@@ -147,7 +172,7 @@ TuningState TuningState::of(const DataCenter &store)
     return state;
 }
 
-std::string describeChange(const TuningState &before, const TuningState &after)
+std::string describeChange(const TuningState &before, const TuningState &after, int editedOutput)
 {
     ChangeWords words;
     const auto &was = before.mode;
@@ -179,8 +204,7 @@ std::string describeChange(const TuningState &before, const TuningState &after)
         words.add("从模式");
     if (before.frequencyMixs != after.frequencyMixs)
         words.add("混频");
-    if (was.bass != is.bass)
-        words.add("低音管理");
+    addBassWords(words, was.bass, is.bass);
     for (int channel = 0; channel < channelCount; ++channel) {
         const auto c = static_cast<std::size_t>(channel);
         if (was.equalizers[c] != is.equalizers[c])
@@ -208,7 +232,7 @@ std::string describeChange(const TuningState &before, const TuningState &after)
         if (was.phases[c] != is.phases[c])
             words.add("相位", channel);
     }
-    return words.text();
+    return words.text(editedOutput);
 }
 
 History::History()
@@ -230,12 +254,17 @@ History::~History()
         notifier->removeListener(id);
 }
 
-void History::begin()
+void History::begin(StepLabel label)
 {
     auto &history = instance();
     // What changed before the step began is a step of its own.
     history._settle();
-    ++history._depth;
+    if (history._depth++ == 0)
+        history._label = {};
+    if (history._label.name.empty())
+        history._label.name = std::move(label.name);
+    if (history._label.editedOutput < 0)
+        history._label.editedOutput = label.editedOutput;
 }
 
 void History::end()
@@ -245,8 +274,10 @@ void History::end()
         engine::log("History: a step ended that never began");
         return;
     }
-    if (--history._depth == 0)
+    if (--history._depth == 0) {
         history._settle();
+        history._label = {};
+    }
 }
 
 bool History::canUndo()
@@ -292,6 +323,7 @@ void History::clear()
     history._undo.clear();
     history._redo.clear();
     history._depth = 0;
+    history._label = {};
     history._current = std::make_shared<const TuningState>(TuningState::of(DataCenter::instance()));
     if (hadSteps)
         notify();
@@ -339,7 +371,9 @@ void History::_settle()
     if (now == *_current)
         return;
     auto kept = std::make_shared<const TuningState>(std::move(now));
-    _undo.push_back({_current, kept, describeChange(*_current, *kept)});
+    std::string name =
+        _label.name.empty() ? describeChange(*_current, *kept, _label.editedOutput) : _label.name;
+    _undo.push_back({_current, kept, std::move(name)});
     _current = std::move(kept);
     _redo.clear();
     while (_undo.size() > capacity)

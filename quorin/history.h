@@ -34,14 +34,25 @@ struct TuningState {
 };
 
 // What a step changed, in words for the undo and redo buttons: "FL 频段8 增益",
-// "FL/FR 延时", "总音量"; "… 等" when it changed more than one kind of value.
-std::string describeChange(const TuningState &before, const TuningState &after);
+// "FL/FR 延时", "总音量"; "… 等" when it changed more than one kind of value. `editedOutput`,
+// when given, is the output the user edited: it is named first ("FR/FL 频段8 增益" for an
+// edit on FR of a linked pair).
+std::string describeChange(const TuningState &before, const TuningState &after,
+                           int editedOutput = -1);
+
+// What a view says about a step it opens: its name in the view's words ("导入EQ FL",
+// "联动 FL → FR"), or, for a step named by what it changed, the output the user edited.
+struct StepLabel {
+    std::string name;
+    int editedOutput = -1;
+};
 
 // The edit history of the working parameters. It hears every parameter notifier: whatever
 // changed since the last step becomes a step of its own, so a change made anywhere can be
 // taken back. A view marks a change that notifies several times (a drag from press to
 // release, a linked pair brought in line after its first output) as one step with
-// begin()/end() or a Step on the stack; notifications inside are gathered into it.
+// begin()/end() or a Step on the stack; notifications inside are gathered into it. The label
+// of the outermost step names it; a step opened inside adds what the outer label left out.
 //
 // Undo and redo write back only the values that differ, send the amplifier the frames a
 // user making that change would cause and notify the notifiers of what changed. Replacing
@@ -55,11 +66,11 @@ public:
     History();
     ~History() override;
 
-    static void begin();
+    static void begin(StepLabel label = {});
     static void end();
     class Step {
     public:
-        Step() { begin(); }
+        explicit Step(StepLabel label = {}) { begin(std::move(label)); }
         ~Step() { end(); }
         Step(const Step &) = delete;
         Step &operator=(const Step &) = delete;
@@ -100,6 +111,7 @@ private:
     std::deque<Entry> _undo;
     std::deque<Entry> _redo;
     std::shared_ptr<const TuningState> _current;
+    StepLabel _label; // of the open step
     int _depth = 0;
     bool _restoring = false;
 };

@@ -18,6 +18,7 @@
 #include "quorin/models/equalizer.h"
 #include "quorin/models/phase.h"
 #include "quorin/models/volume.h"
+#include "quorin/parameter_ranges.h"
 #include "quorin/ui/about_page.h"
 #include "quorin/ui/delay_bass/bass_management_page.h"
 #include "quorin/ui/delay_bass/delay_phase_page.h"
@@ -49,6 +50,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -151,6 +153,28 @@ void afterFramesSent(QObject *context, std::function<void()> then)
     };
     QObject::connect(poll, &QTimer::timeout, context, check);
     poll->start();
+}
+
+// Tells which values of a loaded preset file were moved onto the amplifier's steps; nothing
+// when none was.
+void tellMovedOntoSteps(QWidget *host, const QString &name, const std::vector<MovedOntoStep> &moved)
+{
+    if (moved.empty())
+        return;
+    constexpr std::size_t listed = 6;
+    QStringList lines;
+    for (std::size_t i = 0; i < std::min(moved.size(), listed); ++i)
+        lines << movedOntoStepText(moved[i]);
+    if (moved.size() > listed)
+        lines << QString("……（共%1处）").arg(moved.size());
+    const QString text = QString("%1 中有%2个数值不在放大器的 0.25 dB 步进上，已改为最近的步进：\n")
+                             .arg(name)
+                             .arg(moved.size()) +
+                         lines.join('\n');
+    const int height = 110 + 20 * static_cast<int>(lines.size());
+    auto *dialog = new MessageDialog(host, text, {"确定"}, QSize(460, height));
+    dialog->setObjectName("movedOntoStepsDialog");
+    dialog->open();
 }
 
 } // namespace
@@ -736,6 +760,8 @@ void MyHomePage::_loadPreset(const QString &path)
             ->open();
         return;
     }
+    // A value between the amplifier's steps would show one value and send another.
+    const auto moved = moveOntoAmplifierSteps(DataCenter::instance());
     // Whatever becomes of the transfer, the screens show what the store
     // now holds.
     Device::refresh();
@@ -744,9 +770,13 @@ void MyHomePage::_loadPreset(const QString &path)
     if (!DataCenter::instance().connected) {
         // Without an amplifier loading a file is offline editing.
         showToast("已载入 " + name);
+        tellMovedOntoSteps(host, name, moved);
         return;
     }
-    _sendStoreToAmplifier([name] { showToast("已导入 " + name); });
+    _sendStoreToAmplifier([host, name, moved] {
+        showToast("已导入 " + name);
+        tellMovedOntoSteps(host, name, moved);
+    });
 }
 
 void MyHomePage::_sendStoreToAmplifier(std::function<void()> complete)

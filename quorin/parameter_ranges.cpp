@@ -1,6 +1,7 @@
 #include "quorin/parameter_ranges.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace quorin {
 namespace {
@@ -302,6 +303,70 @@ std::optional<OutOfRange> firstOutOfRange(const DataCenter &store)
             return problem;
     }
     return checkGlobals(store);
+}
+
+namespace {
+
+constexpr std::int64_t quarterDecibel = 25; // hundredths of a dB
+
+std::int64_t nearestQuarterDecibel(std::int64_t hundredths)
+{
+    // 25 is odd: no whole number of hundredths lies halfway between two steps.
+    const std::int64_t steps = (std::abs(hundredths) + quarterDecibel / 2) / quarterDecibel;
+    return (hundredths < 0 ? -steps : steps) * quarterDecibel;
+}
+
+// Moves `value` onto its step; true when it moved.
+bool moveOntoStep(std::int64_t &value)
+{
+    const std::int64_t onStep = nearestQuarterDecibel(value);
+    const bool moved = onStep != value;
+    value = onStep;
+    return moved;
+}
+
+void moveModeOntoSteps(ModeModel &mode, std::optional<int> index, std::vector<MovedOntoStep> *moved)
+{
+    const auto note = [&](ParameterField field, int output, std::optional<int> band,
+                          std::int64_t was, std::int64_t now) {
+        if (moved == nullptr)
+            return;
+        MovedOntoStep entry;
+        entry.where.field = field;
+        entry.where.mode = index;
+        entry.where.output = output;
+        entry.where.band = band;
+        entry.where.value = was;
+        entry.onStep = now;
+        moved->push_back(entry);
+    };
+    for (int output = 0; output < channelCount; ++output) {
+        auto &volume = mode.volumes[static_cast<std::size_t>(output)];
+        const std::int64_t was = volume;
+        if (moveOntoStep(volume))
+            note(ParameterField::volume, output, std::nullopt, was, volume);
+    }
+    for (int output = 0; output < channelCount; ++output) {
+        for (int band = 0; band < bandCount; ++band) {
+            auto &gain =
+                mode.equalizers[static_cast<std::size_t>(output)][static_cast<std::size_t>(band)]
+                    .gain;
+            const std::int64_t was = gain;
+            if (moveOntoStep(gain))
+                note(ParameterField::gain, output, band, was, gain);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<MovedOntoStep> moveOntoAmplifierSteps(DataCenter &store)
+{
+    std::vector<MovedOntoStep> moved;
+    for (int mode = 0; mode < modeCount; ++mode)
+        moveModeOntoSteps(store.modes[static_cast<std::size_t>(mode)], mode, &moved);
+    moveModeOntoSteps(store.activeMode, std::nullopt, nullptr);
+    return moved;
 }
 
 } // namespace quorin

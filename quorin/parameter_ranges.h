@@ -87,4 +87,17 @@ struct OutOfRange {
 // mutes or frequency mix.
 std::optional<OutOfRange> firstOutOfRange(const DataCenter &store);
 
+// A volume or gain that lay between the amplifier's quarter-dB steps: where it is (field,
+// mode, output, band) with the value it had, and the step it was moved onto.
+struct MovedOntoStep {
+    OutOfRange where;
+    std::int64_t onStep = 0;
+};
+
+// Moves every volume and gain of the stored modes and of the working mode onto the
+// amplifier's quarter-dB steps, the step an import sends (the nearest one, halves away from
+// zero), so that what the screens show is what the amplifier gets. Lists what moved in the
+// stored modes, in preset file order.
+std::vector<MovedOntoStep> moveOntoAmplifierSteps(DataCenter &store);
+
 } // namespace quorin

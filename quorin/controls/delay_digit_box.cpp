@@ -13,9 +13,12 @@ namespace quorin::delay {
 
 namespace {
 
-// The longest text the millisecond field takes while typing ("12.3"); longer values such as
-// "12.34" appear only by stepping.
-constexpr int maximumTypedLength = 4;
+// Whether a text of digits and points can still become a number: one point at most, which may
+// come first (".5" is typed on the way to 0.5).
+bool atMostOnePoint(const QString &text)
+{
+    return text.count(u'.') <= 1;
+}
 
 detail::FieldFrame *suffixedField(detail::DigitField *field, const QString &suffix,
                                   const QColor &background, QWidget *parent)
@@ -54,9 +57,8 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
     _milliseconds = new detail::DigitField;
     _milliseconds->setPlaceholderText(QStringLiteral("0"));
     _milliseconds->setFilter(new detail::FilterValidator(
-        [](const QString &text) { return detail::keepDigits(text, true); },
-        detail::FilterValidator::Cleaning::Remove,
-        [this](const QString &text) { return _acceptTyped(text); }, _milliseconds));
+        [](const QString &text) { return detail::keepDigits(text, true); }, atMostOnePoint,
+        _milliseconds));
     _millisecondsFrame =
         suffixedField(_milliseconds, QStringLiteral("ms"), style::fieldBackground, this);
 
@@ -80,25 +82,15 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
     layout->addWidget(_plus, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(_minus, &StepButton::clicked, this, [this] { _report(_range.stepFrom(_value, -1)); });
-    connect(_plus, &StepButton::clicked, this, [this] { _report(_range.stepFrom(_value, 1)); });
+    connect(_minus, &StepButton::clicked, this, [this] { _button(-1); });
+    connect(_plus, &StepButton::clicked, this, [this] { _button(1); });
     _millisecondsFrame->setWheelHandler(
         [this](bool up) { _report(_range.align(_value + (up ? _range.step : -_range.step))); });
     _milliseconds->setHandlers({
         .arrow = [this](int direction) { _report(_range.stepFrom(_value, direction)); },
-        // Enter only ends the edit; the focus-loss handler commits.
+        // Enter only ends the edit; leaving the field commits.
         .enter = [this] { _milliseconds->clearFocus(); },
-        .focusLost =
-            [this] {
-                const QString text = _milliseconds->text();
-                if (text.isEmpty()) {
-                    _report(_range.align(0));
-                } else if (const auto typed = parseNumber(text)) {
-                    _report(_range.align(*typed));
-                } else {
-                    setValue(_value);
-                }
-            },
+        .commit = [this] { _commitTyped(); },
     });
     setValue(value);
 }
@@ -117,17 +109,34 @@ void TuningDigitBox::setValue(double value)
 {
     _value = value;
     _milliseconds->write(_range.format(value));
-    _centimetres->write(formatFixed(value * centimetresPerMillisecond, 2));
+    _centimetres->write(formatFixed(value * _centimetresPerMillisecond, 2));
 }
 
-bool TuningDigitBox::_acceptTyped(const QString &text) const
+void TuningDigitBox::setCentimetresPerMillisecond(double centimetres)
 {
-    if (text.isEmpty())
-        return true;
-    if (text.size() > maximumTypedLength)
-        return false;
-    const auto typed = parseNumber(text);
-    return typed && *typed >= _range.min && *typed <= _range.max;
+    _centimetresPerMillisecond = centimetres;
+    _centimetres->write(formatFixed(_value * _centimetresPerMillisecond, 2));
+}
+
+void TuningDigitBox::_commitTyped()
+{
+    const QString text = _milliseconds->text();
+    const auto typed = text.isEmpty() ? std::optional<double>(0.0) : parseNumber(text);
+    if (!typed) {
+        setValue(_value); // a lone point
+        return;
+    }
+    // An entry out of the range is pulled back to its nearest limit. The value taken is what
+    // a step that follows goes from, before the page shows it.
+    _value = _range.align(*typed);
+    _report(_value);
+}
+
+void TuningDigitBox::_button(int direction)
+{
+    // Typed text counts first (the press on the button normally has already committed it).
+    _milliseconds->commitTyped();
+    _report(_range.stepFrom(_value, direction));
 }
 
 void TuningDigitBox::_report(std::optional<double> value)

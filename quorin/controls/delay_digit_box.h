@@ -20,7 +20,8 @@ class TuningDigitBox : public QWidget {
 public:
     // Milliseconds: min, max, value, step (0, 20, value, 0.02 on the page); digits: decimals of
     // the millisecond field. onChanged receives a value clamped to min..max and rounded to the
-    // step; it is called on every commit, also when the value stays the same.
+    // step; it is called on every commit, also when the value stays the same. A minus or plus
+    // after typing steps from the typed value.
     TuningDigitBox(double min, double max, double value, double step, int digits,
                    std::function<void(double)> onChanged, QWidget *parent = nullptr);
     ~TuningDigitBox() override;
@@ -31,10 +32,13 @@ public:
 
     QSize sizeHint() const override;
 
-    static constexpr double centimetresPerMillisecond = 34;
+    // The distance sound travels in a millisecond, for the centimetre readout: the page sets
+    // the speed at its air temperature.
+    void setCentimetresPerMillisecond(double centimetres);
 
 private:
-    bool _acceptTyped(const QString &text) const;
+    void _commitTyped();
+    void _button(int direction);
     void _report(std::optional<double> value);
 
     SteppedRange _range;
@@ -46,6 +50,7 @@ private:
     detail::DigitField *_milliseconds = nullptr;
     detail::FieldFrame *_centimetresFrame = nullptr;
     detail::DigitField *_centimetres = nullptr;
+    double _centimetresPerMillisecond = 34;
 };
 
 } // namespace quorin::delay

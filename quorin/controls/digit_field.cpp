@@ -2,12 +2,13 @@
 
 #include "quorin/controls/control_style.h"
 #include "quorin/controls/stepping.h"
+#include "quorin/controls/wheel_focus.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
+#include <QPointer>
 #include <QWheelEvent>
 #include <utility>
 
@@ -23,24 +24,26 @@ QString keepDigits(const QString &text, bool points)
     return kept;
 }
 
-QString leadingSignedNumber(const QString &text)
+QString signedNumberCharacters(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^-?[0-9.]*"));
-    return pattern.match(text).captured(0);
+    QString kept;
+    for (const QChar c : text) {
+        if ((c >= u'0' && c <= u'9') || c == u'.' || (c == u'-' && kept.isEmpty()))
+            kept.append(c);
+    }
+    return kept;
 }
 
-FilterValidator::FilterValidator(std::function<QString(const QString &)> clean, Cleaning cleaning,
+FilterValidator::FilterValidator(std::function<QString(const QString &)> clean, QObject *parent)
+    : FilterValidator(std::move(clean), {}, parent)
+{}
+
+FilterValidator::FilterValidator(std::function<QString(const QString &)> clean,
                                  std::function<bool(const QString &)> accept, QObject *parent)
     : QValidator(parent)
     , _clean(std::move(clean))
-    , _cleaning(cleaning)
     , _accept(std::move(accept))
 {}
-
-bool FilterValidator::takeCut() const
-{
-    return std::exchange(_cut, false);
-}
 
 void FilterValidator::allowWritten(const QString &text)
 {
@@ -54,12 +57,11 @@ QValidator::State FilterValidator::validate(QString &input, int &position) const
         return Acceptable;
     _hasWritten = false;
     const QString cleaned = _clean(input);
-    if (!_accept(cleaned))
+    if (_accept && !_accept(cleaned))
         return Invalid;
     if (cleaned != input) {
         position = static_cast<int>(_clean(input.left(position)).size());
         input = cleaned;
-        _cut = _cleaning == Cleaning::CutTail;
     }
     return Acceptable;
 }
@@ -84,11 +86,27 @@ void DigitField::setFilter(FilterValidator *filter)
 
 void DigitField::write(const QString &text)
 {
-    _cutOff = false;
     if (_filter != nullptr)
         _filter->allowWritten(text);
     setText(text);
     setCursorPosition(static_cast<int>(text.size()));
+}
+
+void DigitField::commitTyped()
+{
+    // The text counts as typed from the user's first edit until the box writes it again or
+    // takes it.
+    if (isModified())
+        _commit();
+}
+
+void DigitField::_commit()
+{
+    QPointer<DigitField> self(this);
+    if (_handlers.commit)
+        _handlers.commit();
+    if (self)
+        setModified(false);
 }
 
 void DigitField::keyPressEvent(QKeyEvent *event)
@@ -97,6 +115,7 @@ void DigitField::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Up:
     case Qt::Key_Down:
         event->accept();
+        commitTyped();
         if (_handlers.arrow)
             _handlers.arrow(event->key() == Qt::Key_Up ? 1 : -1);
         return;
@@ -109,23 +128,7 @@ void DigitField::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    const bool typing = !event->text().isEmpty() && event->text().at(0).isPrint() &&
-                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (typing && _cutOff && !hasSelectedText() && cursorPosition() == text().size()) {
-        event->accept();
-        return;
-    }
-    if (_filter != nullptr)
-        _filter->takeCut();
     QLineEdit::keyPressEvent(event);
-    // Any other key (Backspace, the caret keys) opens the entry again.
-    _cutOff = typing && _filter != nullptr && _filter->takeCut();
-}
-
-void DigitField::mousePressEvent(QMouseEvent *event)
-{
-    _cutOff = false;
-    QLineEdit::mousePressEvent(event);
 }
 
 void DigitField::wheelEvent(QWheelEvent *event)
@@ -172,8 +175,7 @@ void DigitField::focusOutEvent(QFocusEvent *event)
     // on (click, Tab, Enter) commits it.
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
-    if (_handlers.focusLost)
-        _handlers.focusLost();
+    _commit();
 }
 
 FieldFrame::FieldFrame(QColor background, QColor border, QWidget *parent)
@@ -189,12 +191,22 @@ void FieldFrame::setWheelHandler(std::function<void(bool up)> handler)
 
 void FieldFrame::wheelEvent(QWheelEvent *event)
 {
-    if (!_wheel || !isEnabled()) {
+    if (!_wheel || !isEnabled() || !holdsKeyboardFocus(this)) {
         event->ignore();
         return;
     }
+    const auto up = wheelStepsUp(*event);
+    if (!up) {
+        // The begin and end of a touchpad gesture are taken, so that the gesture stays with the
+        // box; a sideways movement goes on.
+        event->setAccepted(event->phase() == Qt::ScrollBegin || event->phase() == Qt::ScrollEnd);
+        return;
+    }
     event->accept();
-    if (const auto up = wheelStepsUp(*event))
+    QPointer<FieldFrame> self(this);
+    if (auto *field = dynamic_cast<DigitField *>(QApplication::focusWidget()))
+        field->commitTyped();
+    if (self && _wheel)
         _wheel(*up);
 }
 
@@ -202,8 +214,7 @@ void FieldFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QWidget *focused = QApplication::focusWidget();
-    const bool editing = focused != nullptr && isAncestorOf(focused);
+    const bool editing = holdsKeyboardFocus(this);
     const QColor border = editing && _border.alpha() != 0 ? style::accent : _border;
     painter.setPen(border.alpha() != 0 ? QPen(border, 1) : QPen(Qt::NoPen));
     painter.setBrush(_background);

@@ -25,9 +25,7 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
     _field->setAlignment(Qt::AlignCenter);
     _field->setPlaceholderText(QStringLiteral("0"));
     _field->setFont(style::font(14));
-    _field->setFilter(new detail::FilterValidator(
-        detail::leadingSignedNumber, detail::FilterValidator::Cleaning::CutTail,
-        [](const QString &) { return true; }, _field));
+    _field->setFilter(new detail::FilterValidator(detail::signedNumberCharacters, _field));
     style::setBackground(_field, Qt::transparent);
     style::setTextColors(_field, style::text, style::disabledText);
     _unit = new QLabel(unit, _frame);
@@ -53,7 +51,7 @@ TuningDigitBox::TuningDigitBox(double min, double max, double value, double step
         .arrow = [this](int direction) { _report(_range.stepWithinFrom(_value, direction)); },
         // Enter leaves the field; leaving it is what commits.
         .enter = [this] { _field->clearFocus(); },
-        .focusLost = [this] { _commit(); },
+        .commit = [this] { _commit(); },
     });
     setValue(value);
 }
@@ -91,8 +89,11 @@ void TuningDigitBox::_commit()
     const double aligned = _range.align(*typed);
     _field->write(_range.format(aligned));
     // Hundredths are what the store keeps; a difference below them is no change.
-    if (std::trunc(aligned * 100) != std::trunc(_value * 100))
-        _report(aligned);
+    if (std::trunc(aligned * 100) == std::trunc(_value * 100))
+        return;
+    // The value taken is what a step that follows goes from, before the page shows it.
+    _value = aligned;
+    _report(aligned);
 }
 
 void TuningDigitBox::_report(std::optional<double> value)

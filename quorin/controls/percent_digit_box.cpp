@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <algorithm>
-#include <optional>
 
 namespace quorin::percent {
 
@@ -15,26 +14,18 @@ namespace {
 
 constexpr int maximum = 100;
 
-// The percentage the field stands for: empty is 0; nothing when it is outside 0..100, which
-// only a value written from outside can be.
-std::optional<int> typedValue(const QString &text)
+// The percentage the field stands for: empty is 0, and a number beyond 0..100 is pulled back to
+// its nearest limit (only digits can be typed, so a text that does not read as a number is one
+// too long for an integer).
+int typedValue(const QString &text)
 {
     if (text.isEmpty())
         return 0;
     bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 0 || value > maximum)
-        return std::nullopt;
-    return value;
-}
-
-bool withinPercent(const QString &digits)
-{
-    if (digits.isEmpty())
-        return true;
-    bool ok = false;
-    const qlonglong value = digits.toLongLong(&ok);
-    return ok && value <= maximum;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok)
+        return maximum;
+    return static_cast<int>(std::clamp<qlonglong>(value, 0, maximum));
 }
 
 } // namespace
@@ -55,8 +46,7 @@ TuningDigitBox::TuningDigitBox(int value, std::function<void(int)> onChanged, bo
     _field->setFont(style::font(12));
     _field->setTextMargins(0, 0, 0, 0);
     _field->setFilter(new detail::FilterValidator(
-        [](const QString &text) { return detail::keepDigits(text); },
-        detail::FilterValidator::Cleaning::Remove, withinPercent, _field));
+        [](const QString &text) { return detail::keepDigits(text); }, _field));
     _percent = new QLabel(QStringLiteral("%"), _box);
     _percent->setFont(style::font(11));
     style::setTextColors(_field, style::text, style::disabledText);
@@ -77,8 +67,8 @@ TuningDigitBox::TuningDigitBox(int value, std::function<void(int)> onChanged, bo
     layout->addWidget(_plus, 0, Qt::AlignVCenter);
     setFixedSize(68, 18);
 
-    connect(_minus, &StepButton::clicked, this, [this] { _arrow(-1); });
-    connect(_plus, &StepButton::clicked, this, [this] { _arrow(1); });
+    connect(_minus, &StepButton::clicked, this, [this] { _button(-1); });
+    connect(_plus, &StepButton::clicked, this, [this] { _button(1); });
     _box->setWheelHandler(
         [this](bool up) { _report(std::clamp(_value + (up ? 1 : -1), 0, maximum)); });
     _field->setHandlers({
@@ -91,7 +81,7 @@ TuningDigitBox::TuningDigitBox(int value, std::function<void(int)> onChanged, bo
                 if (self)
                     _field->clearFocus();
             },
-        .focusLost = [this] { _reportTyped(); },
+        .commit = [this] { _reportTyped(); },
     });
 
     setValue(value);
@@ -123,12 +113,18 @@ void TuningDigitBox::_arrow(int direction)
         _report(next);
 }
 
+void TuningDigitBox::_button(int direction)
+{
+    // Typed text counts first (the press on the button normally has already committed it).
+    _field->commitTyped();
+    _arrow(direction);
+}
+
 void TuningDigitBox::_reportTyped()
 {
-    if (const auto typed = typedValue(_field->text()))
-        _report(*typed);
-    else
-        _field->write(QString::number(_value));
+    // The value taken is what a step that follows goes from, before the page shows it.
+    _value = typedValue(_field->text());
+    _report(_value);
 }
 
 } // namespace quorin::percent

@@ -17,8 +17,9 @@ namespace quorin::percent {
 
 class TuningDigitBox : public QWidget {
 public:
-    // value: percent, 0..100. onChanged receives the percentage the user asks for (0..100).
-    // A disabled box shows its number grey and takes no input.
+    // value: percent, 0..100. onChanged receives the percentage the user asks for (0..100); a
+    // larger typed number is taken as 100. A disabled box shows its number grey and takes no
+    // input.
     TuningDigitBox(int value, std::function<void(int)> onChanged, bool enabled = true,
                    QWidget *parent = nullptr);
     ~TuningDigitBox() override;
@@ -30,6 +31,7 @@ public:
 private:
     void _report(int value);
     void _arrow(int direction);
+    void _button(int direction);
     void _reportTyped();
 
     int _value = 0;

@@ -103,6 +103,9 @@ std::optional<bool> wheelStepsUp(const QWheelEvent &event)
 {
     if (event.phase() == Qt::ScrollBegin || event.phase() == Qt::ScrollEnd)
         return std::nullopt;
+    // A sideways movement carries only a horizontal delta; it steps nothing.
+    if (event.angleDelta().y() == 0)
+        return std::nullopt;
     return wheelStepsUp(event.angleDelta().y() / 8.0);
 }
 

@@ -56,8 +56,8 @@ std::optional<double> parseNumber(const QString &text);
 // integer, halves away from zero; a positive result steps up, zero or a negative one steps down.
 bool wheelStepsUp(double verticalDegrees);
 
-// The rule applied to an event: nothing when the event carries no scrolling of the pointer
-// (the begin and end markers of a touchpad gesture).
+// The rule applied to an event: nothing when the event scrolls nothing vertically, as the begin
+// and end markers of a touchpad gesture and a purely sideways movement of a wheel or touchpad.
 std::optional<bool> wheelStepsUp(const QWheelEvent &event);
 
 } // namespace quorin

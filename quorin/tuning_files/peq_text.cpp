@@ -168,14 +168,22 @@ std::optional<CrossOverModel> readCrossOverComment(std::string_view rest)
     return CrossOverModel{high->first, high->second, low->first, low->second};
 }
 
-// `value` within [low, high], noting the clamp.
-double clampNoted(double value, double low, double high, int line, PeqClamp::Field field,
-                  std::vector<PeqClamp> &clamped)
+// `value` within [low, high] and on the field's grid, as a whole number of grid steps, noting
+// where it moved: as out of range when it was, otherwise as off the grid.
+std::int64_t fitNoted(double value, double low, double high, int line, PeqClamp::Field field,
+                      std::vector<PeqClamp> &clamped)
 {
+    // Steps per unit (4, 1, 10): whole numbers, so that a half step is exactly a half.
+    const double perUnit = std::round(1 / PeqClamp::step(field));
     const double within = std::clamp(value, low, high);
+    // The range's ends are on the grid, so a value within it stays within it.
+    const std::int64_t steps = std::llround(within * perUnit);
+    const double onGrid = static_cast<double>(steps) / perUnit;
     if (within != value)
-        clamped.push_back({line, field, value, within});
-    return within;
+        clamped.push_back({line, field, value, onGrid, PeqClamp::Reason::range});
+    else if (std::abs(onGrid - value) > 1e-9 * std::max(1.0, std::abs(value)))
+        clamped.push_back({line, field, value, onGrid, PeqClamp::Reason::grid});
+    return steps;
 }
 
 std::string fixed(double value, int decimals)
@@ -185,6 +193,14 @@ std::string fixed(double value, int decimals)
     out.precision(decimals);
     out << value;
     return out.str();
+}
+
+// A number as a file would write it: "-6.2", "63.5", "1.41".
+std::string shortest(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
 }
 
 } // namespace
@@ -200,8 +216,32 @@ std::string PeqClamp::describe() const
     static constexpr std::array<const char *, 4> units{" dB", " Hz", "", " dB"};
     const auto index = static_cast<std::size_t>(field);
     const std::string where = line > 0 ? "line " + std::to_string(line) + ": " : "";
+    if (reason == Reason::grid) {
+        return where + names[index] + " " + shortest(from) + units[index] +
+               " is not on the amplifier's " + shortest(step(field)) + units[index] + " grid; " +
+               fixed(to, decimals(field)) + units[index] + " is used";
+    }
     return where + names[index] + " " + fixed(from, 2) + units[index] + " is outside the range; " +
            fixed(to, 2) + units[index] + " is used";
+}
+
+double PeqClamp::step(Field field)
+{
+    switch (field) {
+    case Field::frequency:
+        return 1;
+    case Field::q:
+        return 0.1;
+    case Field::gain:
+    case Field::volume:
+        break;
+    }
+    return 0.25;
+}
+
+int PeqClamp::decimals(Field field)
+{
+    return field == Field::frequency ? 0 : field == Field::q ? 1 : 2;
 }
 
 std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view text)
@@ -312,27 +352,27 @@ std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &te
     std::stable_sort(peaks.begin(), peaks.end(),
                      [](const auto &a, const auto &b) { return a.frequency < b.frequency; });
     for (const auto &peak : peaks) {
-        const double frequency =
-            std::round(clampNoted(peak.frequency, minFrequency, maxFrequency, peak.line,
-                                  PeqClamp::Field::frequency, plan.clamped));
-        const double gain =
-            clampNoted(peak.gain, minGain, maxGain, peak.line, PeqClamp::Field::gain, plan.clamped);
-        const double q =
-            clampNoted(peak.q, minQ, maxQ, peak.line, PeqClamp::Field::q, plan.clamped);
+        using Field = PeqClamp::Field;
+        const std::int64_t frequency = fitNoted(peak.frequency, minFrequency, maxFrequency,
+                                                peak.line, Field::frequency, plan.clamped);
+        const std::int64_t quarters =
+            fitNoted(peak.gain, minGain, maxGain, peak.line, Field::gain, plan.clamped);
+        const std::int64_t tenths = fitNoted(peak.q, minQ, maxQ, peak.line, Field::q, plan.clamped);
         // The free band nearest on a log scale, so that the boxes stay in frequency order.
         const auto nearest = std::min_element(free.begin(), free.end(), [&](int a, int b) {
             const auto distance = [&](int band) {
                 const auto bandFrequency =
                     std::max<std::int64_t>(1, plan.bands[static_cast<std::size_t>(band)].frequency);
-                return std::abs(std::log(static_cast<double>(bandFrequency) / frequency));
+                return std::abs(
+                    std::log(static_cast<double>(bandFrequency) / static_cast<double>(frequency)));
             };
             return distance(a) < distance(b);
         });
         auto &band = plan.bands[static_cast<std::size_t>(*nearest)];
         free.erase(nearest);
-        band.gain = std::llround(gain * 4) * 25;
-        band.frequency = static_cast<std::int64_t>(frequency);
-        band.qValue = std::clamp<std::int64_t>(std::llround(q * 10), 1, 100);
+        band.gain = quarters * 25;
+        band.frequency = frequency;
+        band.qValue = tenths;
         band.active = band.gain != 0 ? 1 : 0;
     }
 
@@ -341,14 +381,14 @@ std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &te
             text.crossOver.value_or(mode.crossOvers[static_cast<std::size_t>(channel)]);
         if (highPass) {
             crossOver.highFrequency =
-                std::llround(clampNoted(highPass->frequency, minFrequency, maxFrequency,
-                                        highPass->line, PeqClamp::Field::frequency, plan.clamped));
+                fitNoted(highPass->frequency, minFrequency, maxFrequency, highPass->line,
+                         PeqClamp::Field::frequency, plan.clamped);
             crossOver.highSlope = passSlope;
         }
         if (lowPass) {
             crossOver.lowFrequency =
-                std::llround(clampNoted(lowPass->frequency, minFrequency, maxFrequency,
-                                        lowPass->line, PeqClamp::Field::frequency, plan.clamped));
+                fitNoted(lowPass->frequency, minFrequency, maxFrequency, lowPass->line,
+                         PeqClamp::Field::frequency, plan.clamped);
             crossOver.lowSlope = passSlope;
         }
         plan.crossOver = crossOver;
@@ -357,10 +397,11 @@ std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &te
         const double volume =
             static_cast<double>(mode.volumes[static_cast<std::size_t>(channel)]) / 100 +
             *text.preamp;
-        plan.volume = std::llround(
-            clampNoted(volume, minVolume, maxVolume, 0, PeqClamp::Field::volume, plan.clamped) *
-            100);
+        plan.volume =
+            fitNoted(volume, minVolume, maxVolume, 0, PeqClamp::Field::volume, plan.clamped) * 25;
     }
+    std::stable_sort(plan.clamped.begin(), plan.clamped.end(),
+                     [](const auto &a, const auto &b) { return a.line < b.line; });
     return plan;
 }
 

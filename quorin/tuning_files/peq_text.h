@@ -57,31 +57,39 @@ struct PeqText {
 // found, in line order, when it cannot be taken whole.
 std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view text);
 
-// A value of the file outside the amplifier's range, and the value used instead.
+// A value of the file that the amplifier cannot take as it is, and the value used instead:
+// one outside its range, or one between the steps of its grid.
 struct PeqClamp {
     enum class Field { gain, frequency, q, volume };
-    int line = 0;
+    enum class Reason { range, grid };
+    int line = 0; // 0 for the volume, which the Preamp lines make together
     Field field = Field::gain;
     double from = 0; // dB, Hz, Q; the volume in dB
     double to = 0;
+    Reason reason = Reason::range;
 
     std::string describe() const;
+    // The amplifier's grid for a field (0.25 dB, 1 Hz, 0.1), and the decimals that show it.
+    static double step(Field field);
+    static int decimals(Field field);
 };
 
 // What importing a file into one output comes to.
 struct PeqImport {
     BandList bands;                          // the output's bands afterwards
-    std::optional<std::int64_t> volume;      // hundredths of a dB, when there was a Preamp
+    std::optional<std::int64_t> volume;      // hundredths of a dB (a multiple of 25), when
+                                             // there was a Preamp
     std::optional<CrossOverModel> crossOver; // when the file sets one
     std::vector<PeqClamp> clamped;
 };
 
 // Plans the import of `text` into output `channel` of the working mode of `store`, which it
 // leaves alone. Each peaking filter takes the free band nearest to it in frequency (on a
-// log scale), with gain, frequency and Q on the amplifier's grid (0.25 dB, 1 Hz, 0.1) and in
-// its ranges; the other bands go to 0 dB and keep their frequency and Q. A Preamp is added
-// to the output volume. High- and low-pass lines set the crossover at 12 dB/oct. More
-// peaking filters than usable bands refuse the file.
+// log scale); the other bands go to 0 dB and keep their frequency and Q. A Preamp is added
+// to the output volume. High- and low-pass lines set the crossover at 12 dB/oct. Every
+// value is brought into the amplifier's range and onto its grid (0.25 dB, 1 Hz, Q in
+// tenths; halves away from zero), and listed in `clamped`, in line order, when it moved.
+// More peaking filters than usable bands refuse the file.
 std::variant<PeqImport, std::vector<PeqProblem>>
 planPeqImport(const PeqText &text, const DataCenter &store, int channel);
 

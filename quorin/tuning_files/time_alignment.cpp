@@ -5,23 +5,24 @@
 
 namespace quorin::tuning {
 
-Delays alignByDistance(const Distances &centimetres, double celsius)
+Alignment alignByDistance(const Distances &centimetres, double celsius)
 {
-    Delays delays{};
+    Alignment result;
     double farthest = -1;
     for (const auto &distance : centimetres) {
         if (distance)
             farthest = std::max(farthest, *distance);
     }
-    const double metresPerSecond = speedOfSound(celsius);
+    const double perMillisecond = centimetresPerMillisecond(celsius);
     for (std::size_t output = 0; output < centimetres.size(); ++output) {
         if (!centimetres[output])
             continue;
-        const double seconds = (farthest - *centimetres[output]) / 100 / metresPerSecond;
-        const auto units = std::llround(seconds * 1000 / 0.02);
-        delays[output] = std::clamp<std::int64_t>(units, 0, maxDelayUnits);
+        const double milliseconds = (farthest - *centimetres[output]) / perMillisecond;
+        const auto units = std::llround(milliseconds / 0.02);
+        result.delays[output] = std::clamp<std::int64_t>(units, 0, maxDelayUnits);
+        result.limited[output] = units > maxDelayUnits;
     }
-    return delays;
+    return result;
 }
 
 } // namespace quorin::tuning

@@ -63,14 +63,20 @@ QPushButton *highlightButton(const QString &text, std::function<void()> action, 
     return button;
 }
 
+// A text the amplifier reports about itself; "未知" until it has told it.
 QString fromStoreText(const std::string &text)
 {
     QString result = QString::fromStdString(text);
     // Model texts come zero-padded from the amplifier.
     while (result.endsWith(QChar(0)))
         result.chop(1);
+    if (result.trimmed().isEmpty())
+        return "未知";
     return result;
 }
+
+// Digits of the connection password, as the login asks for them.
+constexpr int passwordLength = 6;
 
 } // namespace
 
@@ -175,13 +181,17 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *window)
 
 void ChangePasswordDialog::confirm()
 {
+    // The amplifier would take a shorter number too, but the login asks for exactly six digits:
+    // whoever set "12345" could not type it there and would be locked out.
     const QString first = _new->text();
     if (first != _confirmation->text()) {
         showToast("请确认密码是一致的！");
         return;
     }
-    if (first.isEmpty())
+    if (first.size() != passwordLength) {
+        showToast("密码应为6位数字！");
         return;
+    }
     PasswordMessage(first.toUInt()).send();
     showToast("新密码已设置，下次连接时使用");
     done(1);

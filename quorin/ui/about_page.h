@@ -29,7 +29,8 @@ private:
     QWidget *_column = nullptr;
 };
 
-// Sets a new connection password: two fields that must agree.
+// Sets a new connection password: two fields that must agree on six digits, the length the
+// login asks for; anything else is refused with a toast and the dialog stays open.
 class ChangePasswordDialog : public ModalDialog {
     Q_OBJECT
 

@@ -141,9 +141,8 @@ QString channelText(int index)
                                                                        : QString::number(index);
 }
 
-} // namespace
-
-QString outOfRangeText(const OutOfRange &problem)
+// Where a value of a preset file lies: "模式2 输入RL FL 频段8 增益".
+QStringList placeOf(const OutOfRange &problem)
 {
     QStringList place;
     if (problem.mode)
@@ -157,7 +156,22 @@ QString outOfRangeText(const OutOfRange &problem)
     QString name = fieldText(problem.field);
     if (problem.index && !isMixField(problem.field))
         name += QString::number(*problem.index + 1);
-    place << name << valueText(problem.field, problem.value);
+    return place << name;
+}
+
+} // namespace
+
+QString movedOntoStepText(const MovedOntoStep &moved)
+{
+    const auto field = moved.where.field;
+    return placeOf(moved.where).join(' ') + " " + valueText(field, moved.where.value) + " → " +
+           valueText(field, moved.onStep);
+}
+
+QString outOfRangeText(const OutOfRange &problem)
+{
+    QStringList place = placeOf(problem);
+    place << valueText(problem.field, problem.value);
 
     QStringList allowed;
     if (problem.allowedValues.empty()) {
@@ -233,6 +247,14 @@ QString peqClampText(const tuning::PeqClamp &clamp)
         }
         return {"增益", " dB"};
     }();
+    if (clamp.reason == tuning::PeqClamp::Reason::grid) {
+        using Clamp = tuning::PeqClamp;
+        return onLine(clamp.line,
+                      QString("%1 %2%3 不在放大器的 %4%3 步进上，改为 %5%3")
+                          .arg(name, QString::number(clamp.from, 'g', 10), unit,
+                               QString::number(Clamp::step(clamp.field)),
+                               QString::number(clamp.to, 'f', Clamp::decimals(clamp.field))));
+    }
     return onLine(clamp.line, QString("%1 %2%3 超出范围，改为 %4%3")
                                   .arg(name, QString::number(clamp.from, 'f', 2), unit,
                                        QString::number(clamp.to, 'f', 2)));

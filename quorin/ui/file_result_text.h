@@ -19,6 +19,9 @@ std::filesystem::path filesystemPath(const QString &path);
 // the screens: where it is, what it is, its value and the allowed range in
 // the units the pages show ("模式2 FL 频段8 增益 -40.00 dB，允许 -32.12…31.87 dB").
 QString outOfRangeText(const OutOfRange &problem);
+// A value of a preset file moved onto the amplifier's step, in the words of the screens:
+// "模式1 FL 音量 -6.10 dB → -6.00 dB".
+QString movedOntoStepText(const MovedOntoStep &moved);
 
 // Why a preset file could not be read or written, in the words of the
 // screens (the English reason is for the log): "不是预设文件",
@@ -26,7 +29,8 @@ QString outOfRangeText(const OutOfRange &problem);
 QString fileProblemText(const FileResult &result);
 
 // Why a line of an equalizer text file cannot be taken ("第3行：放大器没有 LSC 滤波器"), and a
-// value moved into the amplifier's range ("第4行：增益 12.00 dB 超出范围，改为 10.00 dB").
+// value moved into the amplifier's range ("第4行：增益 12.00 dB 超出范围，改为 10.00 dB") or
+// onto its grid ("第2行：Q 1.41 不在放大器的 0.1 步进上，改为 1.4").
 QString peqProblemText(const tuning::PeqProblem &problem);
 QString peqClampText(const tuning::PeqClamp &clamp);
 // Why a measurement file cannot be taken ("第12行：频率必须逐行增大").

@@ -5,6 +5,7 @@
 
 #include "quorin/controls/check_button.h"
 #include "quorin/controls/click_button.h"
+#include "quorin/controls/wheel_focus.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -90,6 +91,7 @@ QLineEdit *makePasswordField(const QString &hint, QWidget *parent)
 
 void styleDropDown(QComboBox *box)
 {
+    wheelOnlyWhenFocused(box);
     box->setFixedHeight(30);
     box->setMinimumWidth(90);
     box->setStyleSheet("QComboBox { color: white; background: #2b2e33; border: 1px solid #55585f;"

@@ -33,6 +33,7 @@ QLineEdit *makePasswordField(const QString &hint, QWidget *parent);
 
 // The dark drop-down of the bars (mode selector, source): white text on the
 // panel colour, a thin grey outline, the accent colour on the picked entry.
+// The wheel changes its entry only while it has the keyboard focus.
 void styleDropDown(QComboBox *box);
 
 // Scroll bars in the colours of the dark screens (the platform's light ones

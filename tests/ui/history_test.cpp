@@ -17,12 +17,14 @@
 #include "quorin/ui/delay_bass/delay_phase_page.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/equalizer/tuning_file_bar.h"
 #include "quorin/ui/history_controls.h"
 #include "tests/simulated/app_view.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <utility>
 
 using namespace quorin;
 using ui_test::curveGainAt;
@@ -102,6 +105,20 @@ private:
         for (int move = 1; move <= moves; ++move)
             QTest::mouseMove(curve, start + (target - start) * move / moves);
         QTest::mouseRelease(curve, Qt::LeftButton, {}, target);
+    }
+
+    // Drags the thumb of `slider` 200 pixels to the right in 20 moves.
+    void dragSlider(RichSlider *slider)
+    {
+        const QPoint middle(slider->width() / 2,
+                            RichSlider::scaleHeadroom + RichSlider::buttonSize / 2);
+        QWidget *track = slider->childAt(middle);
+        QVERIFY(track);
+        const QPoint start(ScalePainter::inset, track->height() / 2);
+        QTest::mousePress(track, Qt::LeftButton, {}, start);
+        for (int move = 1; move <= 20; ++move)
+            QTest::mouseMove(track, start + QPoint(move * 10, 0));
+        QTest::mouseRelease(track, Qt::LeftButton, {}, start + QPoint(200, 0));
     }
 
 private slots:
@@ -227,6 +244,8 @@ private slots:
         picker.openPreset = [path](QWidget *) { return std::optional<QString>(path); };
         home()->setFilePicker(picker);
         QVERIFY(clickText(_session.app(), "导入"));
+        // The offline change is work no file holds: asked about first.
+        QVERIFY(clickText(_session.app(), "放弃修改"));
         QTRY_COMPARE_WITH_TIMEOUT(DataCenter::instance().activeMode.phases[5], 0, timeout);
         QVERIFY(!History::canUndo());
         QTRY_VERIFY_WITH_TIMEOUT(!undoButton()->isEnabled(), timeout);
@@ -235,22 +254,94 @@ private slots:
     void sliderDragIsOneStep()
     {
         connectAndOpen("低音管理");
-        auto *slider = static_cast<BassManagementPage *>(home()->page(1))->boostSlider();
-        const QPoint middle(slider->width() / 2,
-                            RichSlider::scaleHeadroom + RichSlider::buttonSize / 2);
-        QWidget *track = slider->childAt(middle);
-        QVERIFY(track);
-        const QPoint start(ScalePainter::inset, track->height() / 2);
-        QTest::mousePress(track, Qt::LeftButton, {}, start);
-        for (int move = 1; move <= 20; ++move)
-            QTest::mouseMove(track, start + QPoint(move * 10, 0));
-        QTest::mouseRelease(track, Qt::LeftButton, {}, start + QPoint(200, 0));
+        dragSlider(static_cast<BassManagementPage *>(home()->page(1))->boostSlider());
         QVERIFY(DataCenter::instance().activeMode.bass[2] > 10);
         QCOMPARE(History::instance().undoCount(), std::size_t{1});
-        QTRY_COMPARE_WITH_TIMEOUT(undoButton()->toolTip(), QString("撤销：低音管理"), timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(undoButton()->toolTip(), QString("撤销：低音增强幅度"), timeout);
         click(undoButton());
         QCOMPARE(DataCenter::instance().activeMode.bass[2], 0);
         QTRY_VERIFY_WITH_TIMEOUT(amplifierFollows(), timeout);
+    }
+
+    // The undo button names what the user did, on the output the user edited first.
+    void undoTooltipNamesTheStep_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("tooltip");
+        const std::pair<const char *, const char *> rows[] = {
+            // On the equalizer tab:
+            {"linked FR gain", "撤销：FR/FL 频段8 增益"},
+            {"linked FR drag", "撤销：FR/FL 频段10"},
+            {"linked FR high-pass", "撤销：FR/FL 高通滤波器"},
+            // FL's other bands brought in line too, under the amplifier's own link.
+            {"amplifier-linked FR gain", "撤销：FR 频段8 增益 等"},
+            {"import", "撤销：导入EQ FL"},
+            {"linked FR import", "撤销：导入EQ FR/FL"},
+            {"link copy", "撤销：联动 FL → FR"},
+            {"linked FR reset", "撤销：复位 FR/FL"},
+            // On the bass tab:
+            {"boost", "撤销：低音增强幅度"},
+            {"elasticity", "撤销：低音弹性幅度"},
+            {"100Hz", "撤销：低音管理 中心频点"},
+        };
+        for (const auto &[action, tooltip] : rows)
+            QTest::newRow(action) << QString(action) << QString(tooltip);
+    }
+
+    void undoTooltipNamesTheStep()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, tooltip);
+        const bool onBassTab = action == "boost" || action == "elasticity" || action == "100Hz";
+        connectAndOpen(onBassTab ? "低音管理" : "EQ分频");
+        auto *bass = static_cast<BassManagementPage *>(home()->page(1));
+        auto *page = equalizerPage();
+        const bool linkedFromFR = action.startsWith("linked FR");
+        if (linkedFromFR) {
+            QVERIFY(clickText(_session.app(), "联动"));
+            QVERIFY(clickText(_session.app(), "FR"));
+            QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().isEqualizerLinked, timeout);
+        }
+        QTemporaryDir folder;
+        if (action.endsWith("import")) {
+            const QString path = folder.filePath("room.txt");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1\n");
+            file.close();
+            TextFilePicker picker;
+            picker.open = [path](QWidget *, const QString &) { return std::optional(path); };
+            page->fileBar()->setPicker(picker);
+            QVERIFY(clickText(_session.app(), "导入EQ"));
+        } else if (action == "linked FR gain") {
+            typeInto(page->gainBox(7)->field(), "-4");
+        } else if (action == "amplifier-linked FR gain") {
+            Equalizer::setGain({0}, 3, 6); // FL differs in another band
+            DataCenter::instance().linkEnabled = true;
+            QVERIFY(clickText(_session.app(), "FR"));
+            typeInto(page->gainBox(7)->field(), "-4");
+        } else if (action == "linked FR drag") {
+            dragMarker(9, QPoint(page->curve()->width() / 2, page->curve()->height() / 4), 10);
+        } else if (action == "linked FR high-pass") {
+            typeInto(page->highPassBox()->field(), "80");
+        } else if (action == "link copy") {
+            Equalizer::setGain({0}, 5, 10);
+            QVERIFY(clickText(_session.app(), "联动"));
+            QVERIFY(clickText(_session.app(), "FL → FR"));
+            QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().isEqualizerLinked, timeout);
+        } else if (action == "linked FR reset") {
+            typeInto(page->gainBox(7)->field(), "-4");
+            QVERIFY(clickText(_session.app(), "复位"));
+            QVERIFY(clickText(_session.app(), "确定"));
+        } else if (action == "boost") {
+            dragSlider(bass->boostSlider());
+        } else if (action == "elasticity") {
+            dragSlider(bass->elasticitySlider());
+        } else {
+            QVERIFY(clickText(_session.app(), action));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(undoButton()->toolTip(), tooltip, 10000);
+        DataCenter::instance().linkEnabled = false;
     }
 
     void amplifierFollowsARandomSequence()

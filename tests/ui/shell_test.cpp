@@ -19,6 +19,7 @@
 #include "quorin/ui/device_dialog.h"
 #include "quorin/ui/progress_dialogs.h"
 #include "quorin/ui/toast.h"
+#include "tests/ui/delay_bass/page_test_support.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ namespace {
 // Generous: the machines running the tests are shared and loaded; waits end
 // as soon as their condition holds.
 constexpr int timeout = 60000;
+
+constexpr int passwordCode = 241;
 
 // Waits for the widget named `text` to take taps and clicks it once; false when it never does.
 bool clickText(QWidget *root, const QString &text)
@@ -182,8 +185,8 @@ private slots:
         auto *about = qobject_cast<AboutPage *>(_session.app()->homePage()->page(4));
         QTRY_COMPARE_WITH_TIMEOUT(about->lines(),
                                   // An amplifier with a password sends no identity.
-                                  (QStringList{"软件版本：v1.0_20220625", "机型：", "固件：",
-                                               "激活日期：2020-01-10（已过保修期）"}),
+                                  (QStringList{"软件版本：v1.0_20220625", "机型：未知",
+                                               "固件：未知", "激活日期：2020-01-10（已过保修期）"}),
                                   timeout);
     }
 
@@ -371,7 +374,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(openDialog<MessageDialog>(_session.app()) != nullptr, timeout);
         QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
         QVERIFY(clickText(_session.app(), "确定"));
-        QCOMPARE(DataCenter::instance().modes[4].volumes[0], -300); // the store keeps the file
+        // The amplifier's parameters were read again: mode 5 never reached it.
+        QCOMPARE(DataCenter::instance().modes[4].volumes[0], 0);
+        QCOMPARE(_session.amplifier().storedModes()[4].volumes[0], 0);
     }
 
     void factoryReset()
@@ -410,12 +415,47 @@ private slots:
         QCOMPARE(dialog->newPassword()->text(), QString("123456")); // a seventh digit is refused
         QTest::keyClicks(dialog->confirmation(), "12345x");
         QCOMPARE(dialog->confirmation()->text(), QString("12345"));
-        QVERIFY(clickText(dialog, "确定"));
-        QTRY_VERIFY_WITH_TIMEOUT(_session.app()->toasts()->texts().contains("请确认密码是一致的！"),
-                                 timeout);
-        QVERIFY(openDialog<ChangePasswordDialog>(_session.app()) == dialog);
 
-        QTest::keyClicks(dialog->confirmation(), "6");
+        // Refused with a toast that says why, the dialog open and nothing sent: the login asks
+        // for exactly six digits, so a shorter password would lock the user out.
+        const struct {
+            QString first;
+            QString second;
+            QString toast;
+        } refused[] = {
+            {"123456", "12345", "请确认密码是一致的！"},
+            {"12345", "123456", "请确认密码是一致的！"},
+            {"12345", "12345", "密码应为6位数字！"},
+            {"1", "1", "密码应为6位数字！"},
+            {"", "", "密码应为6位数字！"},
+        };
+        const auto typeInto = [](QLineEdit *field, const QString &text) {
+            QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, text);
+            QCOMPARE(field->text(), text);
+        };
+        page_test::FrameTap tap;
+        for (const auto &entries : refused) {
+            // The same toast of the case before must be gone to tell this one.
+            QTRY_VERIFY_WITH_TIMEOUT(!_session.app()->toasts()->texts().contains(entries.toast),
+                                     timeout);
+            typeInto(dialog->newPassword(), entries.first);
+            typeInto(dialog->confirmation(), entries.second);
+            QVERIFY(clickText(dialog, "确定"));
+            QTRY_VERIFY2_WITH_TIMEOUT(_session.app()->toasts()->texts().contains(entries.toast),
+                                      qPrintable(entries.first + " / " + entries.second), timeout);
+            QVERIFY(openDialog<ChangePasswordDialog>(_session.app()) == dialog);
+            QCOMPARE(dialog->newPassword()->text(), entries.first); // both texts stay
+            QCOMPARE(dialog->confirmation()->text(), entries.second);
+        }
+        QVERIFY2(std::find(tap.codes.begin(), tap.codes.end(), passwordCode) == tap.codes.end(),
+                 "a refused password is not sent");
+        QVERIFY(!_session.amplifier().password().has_value());
+
+        typeInto(dialog->newPassword(), "123456");
+        typeInto(dialog->confirmation(), "123456");
         QVERIFY(clickText(dialog, "确定"));
         QTRY_VERIFY_WITH_TIMEOUT(_session.amplifier().password() == 123456U, timeout);
         QVERIFY(_session.app()->toasts()->texts().contains("新密码已设置，下次连接时使用"));

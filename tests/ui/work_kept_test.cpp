@@ -687,6 +687,44 @@ private slots:
         QCOMPARE(_session.amplifier().globals().masterVolume, -10);
         QTRY_COMPARE_WITH_TIMEOUT(_session.window()->isVisible(), button.isEmpty(), timeout);
     }
+
+    // A preset file's volumes and gains between the amplifier's quarter-dB steps are moved
+    // onto the step the amplifier gets, and listed: the screens show what it plays.
+    void presetValuesBetweenStepsAreMovedOntoThem_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("offline") << false;
+        QTest::newRow("sent to the amplifier") << true;
+    }
+
+    void presetValuesBetweenStepsAreMovedOntoThem()
+    {
+        QFETCH(bool, connected);
+        start("");
+        if (connected)
+            _session.connect();
+        DataCenter file = DataCenter::instance();
+        file.modes[0].volumes[0] = -610;            // FL, mode 1
+        file.modes[1].equalizers[2][5].gain = -613; // RL band 6, mode 2
+        *_files = _folder.filePath("steps.tuner");
+        QVERIFY(Config::save(_files->toStdString(), file));
+
+        QVERIFY(clickText(_session.app(), "导入"));
+        QTRY_VERIFY_WITH_TIMEOUT(namedDialog("movedOntoStepsDialog") != nullptr, 2 * timeout);
+        QCOMPARE(topDialogText(_session.app()),
+                 QString("steps.tuner 中有2个数值不在放大器的 0.25 dB 步进上，已改为最近的步进：\n"
+                         "模式1 FL 音量 -6.10 dB → -6.00 dB\n"
+                         "模式2 RL 频段6 增益 -6.13 dB → -6.25 dB"));
+        const auto &store = DataCenter::instance();
+        QCOMPARE(store.activeMode.volumes[0], -600);
+        QCOMPARE(store.modes[0].volumes[0], -600);
+        QCOMPARE(store.modes[1].equalizers[2][5].gain, -625);
+        if (connected) {
+            QCOMPARE(_session.amplifier().storedModes()[0].volumes[0], -24);
+            QCOMPARE(_session.amplifier().storedModes()[1].bands[2][5].gain, -25);
+        }
+        answerDialog("movedOntoStepsDialog", "确定");
+    }
 };
 
 QTEST_MAIN(WorkKeptTest)

@@ -122,6 +122,23 @@ const ChangeCase changeCases[] = {
          Equalizer::linkedSend();
      },
      "FL/FR 频段8 增益"},
+    {"linked_band_gain_edited_on_FR",
+     [] {
+         // The output edited is named first.
+         History::Step step({.name = {}, .editedOutput = 1});
+         DataCenter::instance().currentEqualizerChannel = 1;
+         DataCenter::instance().isEqualizerLinked = true;
+         Equalizer::setGain({1, 0}, 7, 3.25);
+         Equalizer::linkedSend();
+     },
+     "FR/FL 频段8 增益"},
+    {"named_step",
+     [] {
+         History::Step step({.name = "导入EQ FL", .editedOutput = -1});
+         Equalizer::setGain({0}, 3, 2);
+         Volume::setOutput(0, -2);
+     },
+     "导入EQ FL"},
     {"curve_drag",
      [] {
          // Moves change the store without sending; the release sends.
@@ -156,7 +173,11 @@ const ChangeCase changeCases[] = {
     {"noise_gate", [] { Noise::setValue(1, -71); }, "噪声门"},
     {"noise_slave", [] { Noise::setSlave(!DataCenter::instance().noiseSlave); }, "从模式"},
     {"frequency_mix", [] { FrequencyMix::setFront(71); }, "混频"},
-    {"bass", [] { Bass::setBoost(37); }, "低音管理"},
+    {"bass_switch", [] { Bass::turn(!Bass::instance().isOn()); }, "低音管理 开关"},
+    {"bass_centre", [] { Bass::setCenterFrequency((Bass::instance().centerFrequency() + 1) % 4); },
+     "低音管理 中心频点"},
+    {"bass_boost", [] { Bass::setBoost(37); }, "低音增强幅度"},
+    {"bass_elasticity", [] { Bass::setElasticity(41); }, "低音弹性幅度"},
     {"two_kinds",
      [] {
          History::Step step;
@@ -167,6 +188,31 @@ const ChangeCase changeCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Changes, HistoryOfEachChange, ::testing::ValuesIn(changeCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A step opened inside another adds to the outer label only what it left out.
+TEST_F(HistoryTest, TheOutermostLabelNamesTheStep)
+{
+    {
+        History::Step outer({.name = "联动 FL → FR", .editedOutput = -1});
+        History::Step inner({.name = "导入EQ FL", .editedOutput = 1});
+        Equalizer::setGain({1}, 7, 1);
+    }
+    EXPECT_EQ(History::undoName(), "联动 FL → FR");
+    {
+        History::Step outer({.name = {}, .editedOutput = 1});
+        History::Step inner({.name = "导入EQ FR", .editedOutput = 0});
+        Equalizer::setGain({1}, 7, 2);
+    }
+    EXPECT_EQ(History::undoName(), "导入EQ FR");
+    {
+        History::Step outer({.name = {}, .editedOutput = 3});
+        History::Step inner;
+        Delay::set({2, 3}, 1);
+    }
+    EXPECT_EQ(History::undoName(), "RR/RL 延时");
+    Delay::set({2, 3}, 2); // an unlabelled step after a labelled one
+    EXPECT_EQ(History::undoName(), "RL/RR 延时");
+}
 
 TEST_F(HistoryTest, StepsThatChangeNothingAreNotRecorded)
 {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -155,6 +158,8 @@ TEST_F(PeqImportTest, FiltersTakeTheNearestFreeBandsAndTheRestGoFlat)
         clamped.push_back(clamp.describe());
     EXPECT_EQ(clamped,
               (std::vector<std::string>{
+                  "line 2: gain -4.1 dB is not on the amplifier's 0.25 dB grid; -4.00 dB is used",
+                  "line 2: Q 2.04 is not on the amplifier's 0.1 grid; 2.0 is used",
                   "line 4: frequency 21000.00 Hz is outside the range; 20000.00 Hz is used",
                   "line 4: gain 12.00 dB is outside the range; 10.00 dB is used",
                   "line 4: Q 0.05 is outside the range; 0.10 is used"}));
@@ -203,6 +208,82 @@ TEST_F(PeqImportTest, ExportThenImportGivesBackTheBandsAndTheCrossover)
     EXPECT_FALSE(planned.volume);
     EXPECT_TRUE(planned.clamped.empty());
 }
+
+struct GridCase {
+    const char *name;
+    std::string text;
+    PeqClamp::Field field;
+    std::int64_t stored; // in the store's units
+    std::string listed;  // empty: on the grid already, nothing listed
+};
+
+void PrintTo(const GridCase &gridCase, std::ostream *out)
+{
+    *out << gridCase.name;
+}
+
+class PeqImportOnTheGrid : public PeqImportTest, public ::testing::WithParamInterface<GridCase> {};
+
+// Every value a file brings is put on the amplifier's grid (0.25 dB, whole Hz, Q in tenths;
+// halves away from zero) and listed when it moved; a value beyond the range is listed once,
+// as out of range. The output's volume is -2.50 dB before the file's Preamp is added.
+TEST_P(PeqImportOnTheGrid, ValuesMoveToTheGridAndAreListed)
+{
+    const auto planned = plan(GetParam().text);
+    std::int64_t stored = 0;
+    if (GetParam().field == PeqClamp::Field::volume) {
+        ASSERT_TRUE(planned.volume);
+        stored = *planned.volume;
+    } else {
+        const auto band = std::find_if(planned.bands.begin(), planned.bands.end(),
+                                       [](const auto &model) { return model.gain != 0; });
+        if (band == planned.bands.end()) { // a high-pass line
+            ASSERT_TRUE(planned.crossOver);
+            stored = planned.crossOver->highFrequency;
+        } else {
+            stored = GetParam().field == PeqClamp::Field::gain        ? band->gain
+                     : GetParam().field == PeqClamp::Field::frequency ? band->frequency
+                                                                      : band->qValue;
+        }
+    }
+    EXPECT_EQ(stored, GetParam().stored);
+    std::vector<std::string> listed;
+    for (const auto &clamp : planned.clamped)
+        listed.push_back(clamp.describe());
+    EXPECT_EQ(listed, GetParam().listed.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{GetParam().listed});
+}
+
+using Field = PeqClamp::Field;
+const GridCase gridCases[] = {
+    {"preamp_off_the_grid", "Preamp: -6.2 dB\n", Field::volume, -875,
+     "volume -8.7 dB is not on the amplifier's 0.25 dB grid; -8.75 dB is used"},
+    {"preamp_that_lost_a_hundredth", "Preamp: 3.65 dB\n", Field::volume, 125,
+     "volume 1.15 dB is not on the amplifier's 0.25 dB grid; 1.25 dB is used"},
+    {"preamp_half_a_step_goes_away_from_zero", "Preamp: -2.125 dB\n", Field::volume, -475,
+     "volume -4.625 dB is not on the amplifier's 0.25 dB grid; -4.75 dB is used"},
+    {"preamp_on_the_grid", "Preamp: -6.25 dB\n", Field::volume, -875, ""},
+    {"preamp_beyond_the_range", "Preamp: -30 dB\n", Field::volume, -2000,
+     "volume -32.50 dB is outside the range; -20.00 dB is used"},
+    {"gain_off_the_grid", "Filter 1: ON PK Fc 1000 Hz Gain -3.1 dB Q 1\n", Field::gain, -300,
+     "line 1: gain -3.1 dB is not on the amplifier's 0.25 dB grid; -3.00 dB is used"},
+    {"gain_half_a_step", "Filter 1: ON PK Fc 1000 Hz Gain 3.125 dB Q 1\n", Field::gain, 325,
+     "line 1: gain 3.125 dB is not on the amplifier's 0.25 dB grid; 3.25 dB is used"},
+    {"gain_on_the_grid", "Filter 1: ON PK Fc 1000 Hz Gain -3.5 dB Q 1\n", Field::gain, -350, ""},
+    {"gain_beyond_the_range_and_off_the_grid", "Filter 1: ON PK Fc 1000 Hz Gain 12.3 dB Q 1\n",
+     Field::gain, 1000, "line 1: gain 12.30 dB is outside the range; 10.00 dB is used"},
+    {"frequency_off_the_grid", "Filter 1: ON PK Fc 63.5 Hz Gain 2 dB Q 1\n", Field::frequency, 64,
+     "line 1: frequency 63.5 Hz is not on the amplifier's 1 Hz grid; 64 Hz is used"},
+    {"q_off_the_grid", "Filter 1: ON PK Fc 1000 Hz Gain 2 dB Q 1.41\n", Field::q, 14,
+     "line 1: Q 1.41 is not on the amplifier's 0.1 grid; 1.4 is used"},
+    {"q_half_a_step", "Filter 1: ON PK Fc 1000 Hz Gain 2 dB Q 2.25\n", Field::q, 23,
+     "line 1: Q 2.25 is not on the amplifier's 0.1 grid; 2.3 is used"},
+    {"q_on_the_grid", "Filter 1: ON PK Fc 1000 Hz Gain 2 dB Q 0.7\n", Field::q, 7, ""},
+    {"high_pass_off_the_grid", "Filter 1: ON HP Fc 80.6 Hz\n", Field::frequency, 81,
+     "line 1: frequency 80.6 Hz is not on the amplifier's 1 Hz grid; 81 Hz is used"},
+};
+INSTANTIATE_TEST_SUITE_P(Values, PeqImportOnTheGrid, ::testing::ValuesIn(gridCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Ten rows from 100 Hz up, each `separator`-separated, with a phase column.
 std::string rows(const std::string &separator, const std::string &ending)
@@ -299,26 +380,38 @@ struct AlignmentCase {
     Distances centimetres;
     double celsius;
     Delays delays;
+    std::vector<int> limited; // outputs cut to 20 ms
 };
 
 class TimeAlignment : public ::testing::TestWithParam<AlignmentCase> {};
 
 TEST_P(TimeAlignment, DelaysTheNearerSpeakersToTheFarthest)
 {
-    EXPECT_EQ(alignByDistance(GetParam().centimetres, GetParam().celsius), GetParam().delays);
+    Alignment expected{GetParam().delays};
+    for (const int output : GetParam().limited)
+        expected.limited[output] = true;
+    EXPECT_EQ(alignByDistance(GetParam().centimetres, GetParam().celsius), expected);
 }
 
 // 0.5 m at 343.42 m/s (20 °C) is 1.456 ms, 72.8 steps of 0.02 ms.
 const AlignmentCase alignmentCases[] = {
-    {"front_pair_rest_untouched", {100.0, 150.0}, 20, {73, 0}},
-    {"rounding_to_the_step", {100.0, 100.7}, 20, {1, 0}},
-    {"all_equal", {120.0, 120.0, 120.0, 120.0}, 20, {0, 0, 0, 0}},
-    {"whole_range_at_20", {0.0, 680.0}, 20, {990, 0}},
-    {"cold_air_hits_the_20_ms_limit", {0.0, 680.0}, -30, {1000, 0}},
+    {"front_pair_rest_untouched", {100.0, 150.0}, 20, {73, 0}, {}},
+    {"rounding_to_the_step", {100.0, 100.7}, 20, {1, 0}, {}},
+    {"all_equal", {120.0, 120.0, 120.0, 120.0}, 20, {0, 0, 0, 0}, {}},
+    {"whole_range_at_20", {0.0, 680.0}, 20, {990, 0}, {}},
+    // 680 cm at 313.12 m/s take 21.7 ms.
+    {"cold_air_hits_the_20_ms_limit",
+     {0.0, 680.0, 0.0, 10.0},
+     -30,
+     {1000, 0, 1000, 1000},
+     {0, 2, 3}},
+    // 626.24 cm is exactly 20 ms at -30 °C: not cut.
+    {"exactly_20_ms_is_not_limited", {0.0, 626.24}, -30, {1000, 0}, {}},
     {"only_some_outputs",
      {std::nullopt, 200.0, std::nullopt, 80.0},
      35,
-     {std::nullopt, 0, std::nullopt, 170}},
+     {std::nullopt, 0, std::nullopt, 170},
+     {}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TimeAlignment, ::testing::ValuesIn(alignmentCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -121,9 +121,10 @@ export it: "Preamp: -6 dB", "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1.41")
 into output C (0-11) of stored mode M (0-5) and writes FILE back. Each PK
 filter takes the free band nearest to it in frequency; the other bands go to
 0 dB. A Preamp is added to the output volume; HP and LP lines (Q 0.707) set
-the crossover at 12 dB/oct. Values outside the amplifier's ranges are moved
-into them and listed. A filter the amplifier cannot do, or more PK filters
-than the output has bands, refuses the whole file (exit 2, FILE unchanged).
+the crossover at 12 dB/oct. Values outside the amplifier's ranges or between
+the steps of its grid (0.25 dB, 1 Hz, Q 0.1) are moved into range and onto the
+grid, and listed. A filter the amplifier cannot do, or more PK filters than
+the output has bands, refuses the whole file (exit 2, FILE unchanged).
 )";
 
 constexpr const char *presetPeqExportHelp =

@@ -2,6 +2,7 @@
 
 #include "quorin/controls/check_button.h"
 #include "quorin/controls/delay_digit_box.h"
+#include "quorin/controls/stepping.h"
 #include "quorin/history.h"
 #include "quorin/models/delay.h"
 #include "quorin/models/phase.h"
@@ -52,6 +53,36 @@ QLabel *whiteLabel(const QString &text, QWidget *parent)
 QString phaseText(bool inverted)
 {
     return inverted ? QStringLiteral("反相") : QStringLiteral("正相");
+}
+
+// What a number field holds. Full-width characters from a Chinese input method read as their
+// ASCII forms, and a decimal comma ("123,5") as a point.
+struct Entry {
+    enum class Kind { Empty, NotANumber, Number };
+    Kind kind = Kind::Empty;
+    double value = 0;
+};
+
+Entry readEntry(const QLineEdit *field)
+{
+    QString text = field->text().normalized(QString::NormalizationForm_KC).trimmed();
+    if (text.isEmpty())
+        return {};
+    if (text.count(u',') == 1 && !text.contains(u'.'))
+        text.replace(u',', u'.');
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return {Entry::Kind::NotANumber};
+    return {Entry::Kind::Number, value};
+}
+
+QString namesOf(const QList<int> &outputs)
+{
+    QStringList names;
+    for (const int output : outputs)
+        names << channelNames[output];
+    return names.join(QStringLiteral("、"));
 }
 
 // The store keeps half the delay; the page shows milliseconds.
@@ -138,6 +169,8 @@ QWidget *DelayPhasePage::_buildPart(int index, const QString &name)
     row.delay->setFixedWidth(180);
     row.delay->setAccessibleName(name + QStringLiteral(" 延时"));
     layout->addWidget(row.delay);
+    // The centimetres follow the speed of sound at the temperature set for 按距离.
+    row.delay->setCentimetresPerMillisecond(tuning::centimetresPerMillisecond(_celsius));
 
     const bool inverted = Phase::instance().get(index);
     row.phase = new CheckButton(
@@ -178,6 +211,12 @@ QWidget *DelayPhasePage::_buildDistanceBar()
     _temperature = numberField(QStringLiteral("20"), _distanceBar);
     _temperature->setText(QString::number(tuning::defaultCelsius));
     _temperature->setAccessibleName(QStringLiteral("温度"));
+    connect(_temperature, &QLineEdit::editingFinished, this, [this] {
+        const Entry entry = readEntry(_temperature);
+        if (entry.kind == Entry::Kind::Number && entry.value >= tuning::minCelsius &&
+            entry.value <= tuning::maxCelsius)
+            _setCelsius(entry.value);
+    });
     fields->addWidget(_temperature);
     fields->addWidget(whiteLabel(QStringLiteral("°C"), _distanceBar));
     fields->addWidget(makeClickButton(
@@ -195,6 +234,13 @@ void DelayPhasePage::_showDistances(bool shown)
         row.distancePart->setVisible(shown);
 }
 
+void DelayPhasePage::_setCelsius(double celsius)
+{
+    _celsius = celsius;
+    for (auto &row : _rows)
+        row.delay->setCentimetresPerMillisecond(tuning::centimetresPerMillisecond(celsius));
+}
+
 QLineEdit *DelayPhasePage::distanceField(int output) const
 {
     return isChannel(output) ? _rows[output].distance : nullptr;
@@ -202,46 +248,63 @@ QLineEdit *DelayPhasePage::distanceField(int output) const
 
 void DelayPhasePage::alignByDistance()
 {
-    // Every field is checked before anything changes: one bad number changes nothing.
-    const auto read = [](QLineEdit *field, double low, double high) -> std::optional<double> {
-        bool ok = false;
-        const double value = field->text().trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(value) || value < low || value > high)
-            return std::nullopt;
-        return value;
-    };
-    const auto celsius = read(_temperature, tuning::minCelsius, tuning::maxCelsius);
-    if (!celsius) {
-        showToast(
-            QString("温度应在 %1 到 %2 °C 之间").arg(tuning::minCelsius).arg(tuning::maxCelsius));
-        return;
+    // Every field is checked before anything changes: one bad number changes nothing, and the
+    // toast names every field that is wrong and why.
+    QStringList problems;
+    const Entry celsius = readEntry(_temperature);
+    if (celsius.kind == Entry::Kind::Empty) {
+        problems << QStringLiteral("请填入温度");
+    } else if (celsius.kind == Entry::Kind::NotANumber) {
+        problems << QStringLiteral("温度不是数字");
+    } else if (celsius.value < tuning::minCelsius || celsius.value > tuning::maxCelsius) {
+        problems
+            << QString("温度应在 %1 到 %2 °C 之间").arg(tuning::minCelsius).arg(tuning::maxCelsius);
+    } else {
+        _setCelsius(celsius.value);
     }
     tuning::Distances distances{};
-    QStringList wrong;
+    QList<int> notNumbers;
+    QList<int> outOfRange;
     for (int output = 0; output < channelCount; ++output) {
-        QLineEdit *field = _rows[output].distance;
-        if (field->text().trimmed().isEmpty())
-            continue;
-        distances[output] = read(field, 0, tuning::maxDistanceCm);
-        if (!distances[output])
-            wrong << channelNames[output];
+        const Entry entry = readEntry(_rows[output].distance);
+        if (entry.kind == Entry::Kind::NotANumber)
+            notNumbers << output;
+        else if (entry.kind == Entry::Kind::Number &&
+                 (entry.value < 0 || entry.value > tuning::maxDistanceCm))
+            outOfRange << output;
+        else if (entry.kind == Entry::Kind::Number)
+            distances[output] = entry.value;
     }
-    if (!wrong.isEmpty()) {
-        showToast(wrong.join('/') +
-                  QString(" 的距离应在 0 到 %1 cm 之间").arg(tuning::maxDistanceCm));
+    if (!notNumbers.isEmpty())
+        problems << namesOf(notNumbers) + QStringLiteral(" 的距离不是数字");
+    if (!outOfRange.isEmpty())
+        problems << namesOf(outOfRange) +
+                        QString(" 的距离应在 0 到 %1 cm 之间").arg(tuning::maxDistanceCm);
+    if (!problems.isEmpty()) {
+        showToast(problems.join(QStringLiteral("；")));
         return;
     }
     if (std::none_of(distances.begin(), distances.end(), [](auto d) { return d.has_value(); })) {
         showToast(QStringLiteral("请先填入扬声器的距离"));
         return;
     }
-    const auto delays = tuning::alignByDistance(distances, *celsius);
-    History::Step step; // one step, however many outputs change
-    const auto &stored = DataCenter::instance().activeMode.delays;
-    for (int output = 0; output < channelCount; ++output) {
-        if (delays[output] && *delays[output] != stored[output])
-            Delay::set({output}, static_cast<double>(*delays[output]) / 100);
+    const auto alignment = tuning::alignByDistance(distances, _celsius);
+    {
+        History::Step step; // one step, however many outputs change
+        const auto &stored = DataCenter::instance().activeMode.delays;
+        for (int output = 0; output < channelCount; ++output) {
+            const auto &delay = alignment.delays[output];
+            if (delay && *delay != stored[output])
+                Delay::set({output}, static_cast<double>(*delay) / 100);
+        }
     }
+    QList<int> limited;
+    for (int output = 0; output < channelCount; ++output) {
+        if (alignment.limited[output])
+            limited << output;
+    }
+    if (!limited.isEmpty())
+        showToast(namesOf(limited) + QStringLiteral(" 的延时超出 20 ms，已限制为 20 ms"));
 }
 
 void DelayPhasePage::_rebuildDelays()

@@ -2,6 +2,7 @@
 
 #include "quorin/data_center.h"
 #include "quorin/models/change_notifier.h"
+#include "quorin/tuning_files/time_alignment.h"
 
 #include <QString>
 #include <QWidget>
@@ -20,10 +21,11 @@ class TuningDigitBox;
 } // namespace delay
 
 // The delay and phase tab: for each of the twelve outputs a link flag, the delay (0..20 ms in
-// steps of 0.02 ms, with the distance sound travels in that time) and the phase. A change on an
-// output whose link flag is set goes to every output whose flag is set. The link flags belong to
-// the page alone: they start clear with every page and are neither stored nor sent. Delays are
-// shown from Delay and phases from Phase, each refreshed when its notifier notifies.
+// steps of 0.02 ms, with the distance sound travels in that time at the temperature of the
+// alignment by distance) and the phase. A change on an output whose link flag is set goes to
+// every output whose flag is set. The link flags belong to the page alone: they start clear with
+// every page and are neither stored nor sent. Delays are shown from Delay and phases from Phase,
+// each refreshed when its notifier notifies.
 class DelayPhasePage : public QWidget {
     Q_OBJECT
 
@@ -40,6 +42,9 @@ public:
     // Time alignment by distance ("按距离"): a distance field per output (centimetres, empty
     // for outputs to leave alone), the air temperature and "计算", which gives every output
     // with a distance the delay that brings it in time with the farthest one, as one step.
+    // Fields take a decimal point or comma. The temperature, 20 °C until a valid one is
+    // confirmed (Enter, leaving the field or "计算"), also sets the speed of sound of the
+    // distance shown beside every delay.
     CheckButton *byDistanceButton() const { return _byDistance; }
     QLineEdit *distanceField(int output) const;
     QLineEdit *temperatureField() const { return _temperature; }
@@ -56,6 +61,7 @@ private:
 
     QWidget *_buildDistanceBar();
     void _showDistances(bool shown);
+    void _setCelsius(double celsius);
 
     QWidget *_buildPart(int index, const QString &name);
     void _rebuildDelays();
@@ -70,6 +76,7 @@ private:
     CheckButton *_byDistance = nullptr;
     QWidget *_distanceBar = nullptr;
     QLineEdit *_temperature = nullptr;
+    double _celsius = tuning::defaultCelsius;
 };
 
 } // namespace quorin

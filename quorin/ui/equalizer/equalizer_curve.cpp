@@ -376,8 +376,10 @@ void EqualizerCurve::mousePressEvent(QMouseEvent *event)
     _moved = false;
     if (const auto band = bandAt(event->position()); band && Equalizer::isEnabled(*band)) {
         _dragIndex = *band;
-        // The whole drag, press to release, is one step of the edit history.
-        History::begin();
+        // The whole drag, press to release, is one step of the edit history, on the output
+        // shown.
+        History::begin(
+            {.name = {}, .editedOutput = DataCenter::instance().currentEqualizerChannel});
     }
     event->accept();
 }

@@ -7,6 +7,7 @@
 #include "quorin/controls/digit_field.h"
 #include "quorin/controls/level_digit_box.h"
 #include "quorin/controls/stepping.h"
+#include "quorin/controls/wheel_focus.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/history.h"
@@ -15,6 +16,7 @@
 #include "quorin/models/equalizer.h"
 #include "quorin/models/mute.h"
 #include "quorin/models/volume.h"
+#include "quorin/ui/about_page.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/tuning_file_bar.h"
@@ -34,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -101,15 +104,50 @@ void redrawResponse()
     EqualizerResponse::instance().followStore();
 }
 
+// The output an edit on the page is made on: the selected one (named first in the history).
+StepLabel editOfSelected()
+{
+    return {.name = {}, .editedOutput = EqualizerPage::channels().front()};
+}
+
 // A change to a band of the selected output, then its linked partner brought
 // in line and the graph redrawn: one step of the edit history.
 template<typename Change>
 void changeBand(Change change)
 {
-    History::Step step;
+    History::Step step(editOfSelected());
     change();
     Equalizer::linkedSend();
     redrawResponse();
+}
+
+// Whether the two outputs of the pair of `channel` have the same settings in what a link
+// shares: the bands and the crossover (volume and mute stay each output's own).
+bool pairInLine(int channel)
+{
+    const auto &mode = DataCenter::instance().activeMode;
+    const auto c = static_cast<std::size_t>(channel);
+    const auto p = static_cast<std::size_t>(partnerOf(channel));
+    return mode.equalizers[c] == mode.equalizers[p] && mode.crossOvers[c] == mode.crossOvers[p];
+}
+
+QString copyName(int from, int to)
+{
+    return channelNames[static_cast<std::size_t>(from)] + " → " +
+           channelNames[static_cast<std::size_t>(to)];
+}
+
+// Makes output `to` the same as output `from` in what a link shares, sending what changed:
+// one step of the history, named for the copy ("联动 FL → FR").
+void copyOutput(int from, int to)
+{
+    History::Step step({.name = ("联动 " + copyName(from, to)).toStdString(), .editedOutput = -1});
+    const auto &mode = DataCenter::instance().activeMode;
+    const BandList bands = mode.equalizers[static_cast<std::size_t>(from)];
+    Equalizer::setBands(to, bands);
+    const CrossOverModel crossOver = mode.crossOvers[static_cast<std::size_t>(from)];
+    if (mode.crossOvers[static_cast<std::size_t>(to)] != crossOver)
+        CrossOver::set(to, crossOver);
 }
 
 } // namespace
@@ -126,7 +164,6 @@ EqualizerBoxKind EqualizerBoxKind::gain()
             .resolution = 100,
             .signedNumbers = true,
             .digitsOnly = false,
-            .refuseAbove = std::nullopt,
             .unit = QStringLiteral("dB"),
             .unitInside = false,
             .size = {bandBoxWidth, 16}};
@@ -142,7 +179,6 @@ EqualizerBoxKind EqualizerBoxKind::frequency()
             .resolution = 1,
             .signedNumbers = false,
             .digitsOnly = true,
-            .refuseAbove = std::nullopt,
             .unit = QStringLiteral("Hz"),
             .unitInside = false,
             .size = {bandBoxWidth, 16}};
@@ -158,18 +194,15 @@ EqualizerBoxKind EqualizerBoxKind::qValue()
             .resolution = 10,
             .signedNumbers = false,
             .digitsOnly = false,
-            .refuseAbove = std::nullopt,
             .unit = QStringLiteral("Q"),
             .unitInside = false,
             .size = {bandBoxWidth, 16}};
 }
 
-// A frequency box, larger and with its unit inside, that refuses
-// typing beyond the top of the range.
+// A frequency box, larger and with its unit inside.
 EqualizerBoxKind EqualizerBoxKind::filter()
 {
     EqualizerBoxKind kind = frequency();
-    kind.refuseAbove = 20000.0;
     kind.unitInside = true;
     kind.size = {80, 30};
     return kind;
@@ -222,20 +255,10 @@ EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
     const bool signedNumbers = _kind.signedNumbers;
     const bool points = !_kind.digitsOnly;
     auto clean = [signedNumbers, points](const QString &text) {
-        return signedNumbers ? detail::leadingSignedNumber(text) : detail::keepDigits(text, points);
+        return signedNumbers ? detail::signedNumberCharacters(text)
+                             : detail::keepDigits(text, points);
     };
-    const auto refuseAbove = _kind.refuseAbove;
-    auto accept = [refuseAbove](const QString &text) {
-        if (!refuseAbove || text.isEmpty())
-            return true;
-        const auto number = parseNumber(text);
-        return !number || *number <= *refuseAbove;
-    };
-    _field->setFilter(new detail::FilterValidator(std::move(clean),
-                                                  signedNumbers
-                                                      ? detail::FilterValidator::Cleaning::CutTail
-                                                      : detail::FilterValidator::Cleaning::Remove,
-                                                  std::move(accept), _field));
+    _field->setFilter(new detail::FilterValidator(std::move(clean), _field));
 
     auto *frameLayout = new QHBoxLayout(_frame);
     // The small boxes give their field the whole width inside the border.
@@ -264,7 +287,7 @@ EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
         .arrow = [this](int direction) { _arrow(direction); },
         // Enter leaves the field; leaving it is what commits.
         .enter = [this] { _field->clearFocus(); },
-        .focusLost = [this] { _commit(); },
+        .commit = [this] { _commit(); },
     });
     setValue(value);
     setBoxEnabled(enabled);
@@ -312,8 +335,11 @@ void EqualizerBox::_commit()
     // so a typed 2.37 shows as 2.4 and must reach the store as 2.4 even when
     // the stored 2.3 and 2.37 compare equal in tenths.
     const double value = _kind.normalise(shown).value_or(*normalised);
-    if (_kind.differs(value, _value))
-        _report(value);
+    if (!_kind.differs(value, _value))
+        return;
+    // A step that follows goes from the value taken, before the page shows it.
+    _value = value;
+    _report(value);
 }
 
 void EqualizerBox::_arrow(int direction)
@@ -529,6 +555,7 @@ QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
     auto *box = new EqualizerBox(
         EqualizerBoxKind::filter(), high ? 20 : 20000, true,
         [high](double value) {
+            History::Step step(editOfSelected());
             const auto frequency = static_cast<std::int64_t>(std::llround(value));
             if (high)
                 CrossOver::setHighFrequency(channels(), frequency);
@@ -541,6 +568,7 @@ QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
     row->addWidget(box);
     row->addWidget(makeLabel(QStringLiteral("斜率"), 13, group));
     auto *slope = new QComboBox(group);
+    wheelOnlyWhenFocused(slope);
     slope->setObjectName(high ? QStringLiteral("high-slope") : QStringLiteral("low-slope"));
     for (std::int64_t value : crossOverSlopes)
         slope->addItem(QStringLiteral("%1dB").arg(value), QVariant::fromValue<qlonglong>(value));
@@ -549,6 +577,7 @@ QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
         if (index < 0 || index >= static_cast<int>(crossOverSlopes.size()))
             return;
         const std::int64_t value = crossOverSlopes[static_cast<std::size_t>(index)];
+        History::Step step(editOfSelected());
         if (high)
             CrossOver::setHighSlope(channels(), value);
         else
@@ -585,18 +614,83 @@ void EqualizerPage::_selectChannel(int channel)
 {
     if (!isChannel(channel))
         return;
-    DataCenter::instance().currentEqualizerChannel = channel;
+    auto &store = DataCenter::instance();
+    store.currentEqualizerChannel = channel;
+    // The link carried over to a pair whose outputs differ would copy one over the other at
+    // the first edit: ask first, as the link button does.
+    const bool ask = store.isEqualizerLinked && !store.linkEnabled && !pairInLine(channel);
+    if (ask)
+        store.isEqualizerLinked = false;
     _refreshStrip();
     redrawResponse();
     Equalizer::notify();
     CrossOver::notify();
+    if (ask)
+        _linkPair();
 }
 
 void EqualizerPage::_toggleLink()
 {
     auto &store = DataCenter::instance();
     const bool shown = store.linkEnabled || store.isEqualizerLinked;
-    store.isEqualizerLinked = !shown;
+    if (!shown) {
+        _linkPair();
+        return;
+    }
+    store.isEqualizerLinked = false;
+    _refreshAll();
+}
+
+void EqualizerPage::_linkPair()
+{
+    auto &store = DataCenter::instance();
+    const int channel = std::clamp(store.currentEqualizerChannel, 0, channelCount - 1);
+    if (pairInLine(channel)) {
+        store.isEqualizerLinked = true;
+        _refreshAll();
+        return;
+    }
+    // Linked, every edit makes the two outputs the same: which one is kept is the user's
+    // choice, and the copy is sent at once.
+    const int left = channel / 2 * 2;
+    const int right = left + 1;
+    const QString &leftName = channelNames[static_cast<std::size_t>(left)];
+    const QString &rightName = channelNames[static_cast<std::size_t>(right)];
+    auto *question = new MessageDialog(
+        ModalDialog::hostOf(this),
+        QString("%1 和 %2 的均衡、分频设置不同。\n联动后两边相同：要把哪一边复制到另一边？")
+            .arg(leftName, rightName),
+        {copyName(left, right), copyName(right, left), "取消"}, QSize(400, 150));
+    question->setObjectName("linkQuestion");
+    QPointer<EqualizerPage> self(this);
+    question->open([self, left, right](ModalDialog::Result result) {
+        // Cancelled or dismissed: the pair stays unlinked and unchanged.
+        if (!self || (result != 0 && result != 1))
+            return;
+        const bool leftKept = result == 0;
+        copyOutput(leftKept ? left : right, leftKept ? right : left);
+        DataCenter::instance().isEqualizerLinked = true;
+        self->_refreshAll();
+        redrawResponse();
+    });
+}
+
+void EqualizerPage::_unlinkPairThatDiffers()
+{
+    auto &store = DataCenter::instance();
+    // The pair came to differ without an edit on the page (undoing the link's copy, another
+    // mode, a load): linked, the next edit would copy one output over the other unasked.
+    if (store.isEqualizerLinked && !store.linkEnabled &&
+        !pairInLine(std::clamp(store.currentEqualizerChannel, 0, channelCount - 1))) {
+        store.isEqualizerLinked = false;
+    }
+    // Another view of the page may have taken the link off first.
+    if (_link->isChecked() != (store.linkEnabled || store.isEqualizerLinked))
+        _refreshStrip();
+}
+
+void EqualizerPage::_refreshAll()
+{
     // Like every rebuild of the page, this replaces text half typed in a box.
     _refreshStrip();
     _refreshVolumes();
@@ -621,6 +715,11 @@ void EqualizerPage::_openReset()
         QStringLiteral("确定"),
         [guard] {
             auto &store = DataCenter::instance();
+            QStringList names;
+            for (int channel : channels())
+                names << channelNames[static_cast<std::size_t>(channel)];
+            History::Step step(
+                {.name = ("复位 " + names.join('/')).toStdString(), .editedOutput = -1});
             for (int channel : channels()) {
                 for (auto &band : store.activeMode.equalizers[channel]) {
                     band.gain = 0;
@@ -664,6 +763,7 @@ void EqualizerPage::_refreshMutes()
 
 void EqualizerPage::_refreshBands()
 {
+    _unlinkPairThatDiffers();
     const int channel = channels().front();
     const auto &equalizer = Equalizer::instance();
     for (int band = 0; band < bandCount; ++band) {
@@ -679,6 +779,7 @@ void EqualizerPage::_refreshBands()
 
 void EqualizerPage::_refreshCrossOver()
 {
+    _unlinkPairThatDiffers();
     const int channel = channels().front();
     const auto &crossOver = CrossOver::instance();
     _highPassBox->setValue(static_cast<double>(crossOver.highFrequency(channel)));

@@ -40,8 +40,7 @@ struct EqualizerBoxKind {
     bool snapsToStep = false; // typed values go to the nearest step
     double resolution = 1;    // 100: a change below hundredths is none
     bool signedNumbers = false;
-    bool digitsOnly = true;            // otherwise digits and points
-    std::optional<double> refuseAbove; // typing a larger number is refused
+    bool digitsOnly = true; // otherwise digits and points
     QString unit;
     bool unitInside = false; // otherwise below the field
     QSize size;
@@ -126,6 +125,12 @@ private:
     QWidget *_buildFilterGroup(const QString &title, bool high);
     void _selectChannel(int channel);
     void _toggleLink();
+    // Links the selected output's pair; when its outputs differ, after asking which one to
+    // copy to the other.
+    void _linkPair();
+    // Takes the link off a pair whose outputs came to differ.
+    void _unlinkPairThatDiffers();
+    void _refreshAll();
     void _openReset();
     void _refreshStrip();
     void _refreshVolumes();

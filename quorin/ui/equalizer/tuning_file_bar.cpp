@@ -5,6 +5,7 @@
 #include "quorin/controls/click_button.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/history.h"
+#include "quorin/message/volume_message.h"
 #include "quorin/models/cross_over.h"
 #include "quorin/models/equalizer.h"
 #include "quorin/models/volume.h"
@@ -38,6 +39,15 @@ QString joined(const QStringList &lines)
     if (lines.size() > linesShown)
         shown << QString("……另有 %1 处").arg(lines.size() - linesShown);
     return shown.join('\n');
+}
+
+// The volume of an output as planned, in the store's hundredths of a dB: a round trip through
+// dB could lose a hundredth.
+void setOutputVolume(int channel, std::int64_t hundredths)
+{
+    DataCenter::instance().activeMode.volumes[static_cast<std::size_t>(channel)] = hundredths;
+    Volume::notify();
+    VolumeMessage(channel).send();
 }
 
 QString outputsText(const std::vector<int> &channels)
@@ -146,15 +156,18 @@ void TuningFileBar::importEq()
 
     QStringList clamped;
     std::vector<int> channels;
+    for (const auto &[channel, plan] : plans)
+        channels.push_back(channel);
     {
-        History::Step step; // the whole file, on both outputs of a linked pair
+        // The whole file, on both outputs of a linked pair, as one step.
+        History::Step step(
+            {.name = ("导入EQ " + outputsText(channels)).toStdString(), .editedOutput = -1});
         for (const auto &[channel, plan] : plans) {
             Equalizer::setBands(channel, plan.bands);
             if (plan.volume)
-                Volume::setOutput(channel, static_cast<double>(*plan.volume) / 100);
+                setOutputVolume(channel, *plan.volume);
             if (plan.crossOver)
                 CrossOver::set(channel, *plan.crossOver);
-            channels.push_back(channel);
             if (clamped.isEmpty()) {
                 for (const auto &clamp : plan.clamped)
                     clamped << peqClampText(clamp);
@@ -166,7 +179,7 @@ void TuningFileBar::importEq()
     if (clamped.isEmpty())
         showToast(done);
     else
-        _tell(done + "，有数值超出放大器的范围：\n" + joined(clamped));
+        _tell(done + "，有数值按放大器的范围和步进作了调整：\n" + joined(clamped));
 }
 
 void TuningFileBar::exportEq()

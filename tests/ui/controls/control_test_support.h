@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QList>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -40,14 +41,23 @@ struct Window {
     }
 };
 
-// A wheel event over the middle of a widget; angleDeltaY in eighths of a degree. Returns
-// whether a handler took it.
-inline bool sendWheel(QWidget *target, int angleDeltaY, Qt::ScrollPhase phase = Qt::NoScrollPhase)
+// A wheel event over the middle of a widget, as the window system delivers it; angleDelta in
+// eighths of a degree (x sideways, y vertical). Returns whether a handler took it; one that is not
+// taken goes on to the parents.
+inline bool sendWheel(QWidget *target, QPoint angleDelta, Qt::ScrollPhase phase = Qt::NoScrollPhase)
 {
     const QPointF at = QRectF(target->rect()).center();
-    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton,
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton,
                       Qt::NoModifier, phase, false);
-    return QApplication::sendEvent(target, &event) && event.isAccepted();
+    // Sent as the window system's own (sendEvent would not pass it on): Qt gives the focus to a
+    // widget that takes it by the wheel, and offers the event to the parents while none takes it.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    return QApplication::instance()->notify(target, &event) && event.isAccepted();
+}
+
+inline bool sendWheel(QWidget *target, int angleDeltaY, Qt::ScrollPhase phase = Qt::NoScrollPhase)
+{
+    return sendWheel(target, QPoint(0, angleDeltaY), phase);
 }
 
 // Sends one key press; returns whether a handler took it.

@@ -40,14 +40,13 @@ private slots:
                                             << "12.3";
         QTest::newRow("other characters removed") << "a1-b5"
                                                   << "15";
-        QTest::newRow("20.5 refused at the 5") << "20.5"
-                                               << "20.";
-        QTest::newRow("25 refused at the 5") << "25"
-                                             << "2";
-        QTest::newRow("12.34 refused at its fifth character") << "12.34"
-                                                              << "12.3";
-        QTest::newRow("lone point refused") << "."
-                                            << "";
+        // A value out of the range is taken at the commit, as its nearest limit.
+        QTest::newRow("25 kept until the commit") << "25"
+                                                  << "25";
+        QTest::newRow("12.34 typed in full") << "12.34"
+                                             << "12.34";
+        QTest::newRow("a point first starts a fraction") << ".5"
+                                                         << ".5";
         QTest::newRow("second point refused") << "1.."
                                               << "1.";
         QTest::newRow("20 accepted") << "20"
@@ -84,6 +83,7 @@ private slots:
             {"off-grid value rounds", 3, "1.01", {1.02}},
             {"trailing point", 3, "20.", {20}},
             {"unchanged value reports again", 5, "5", {5}},
+            {"lone point keeps the value", 5, ".", {}},
         };
         for (const Case &c : cases) {
             for (const bool byEnter : {true, false}) {
@@ -143,6 +143,7 @@ private slots:
         if (input == "+" || input == "-") {
             QTest::mouseClick(button(f.box, input), Qt::LeftButton);
         } else if (input.startsWith("wheel")) {
+            QTest::mouseClick(f.milliseconds, Qt::LeftButton); // the wheel steps with the focus
             QVERIFY(sendWheel(f.milliseconds, input.section(' ', 1).toInt()));
         } else {
             QTest::mouseClick(f.milliseconds, Qt::LeftButton);
@@ -168,8 +169,8 @@ private slots:
 
         QTest::newRow("1 ms") << 1.0 << "1.00"
                               << "34.00";
-        QTest::newRow("12.34 ms, longer than can be typed") << 12.34 << "12.34"
-                                                            << "419.56";
+        QTest::newRow("12.34 ms") << 12.34 << "12.34"
+                                  << "419.56";
         QTest::newRow("20 ms") << 20.0 << "20.00"
                                << "680.00";
     }
@@ -185,9 +186,6 @@ private slots:
         QTEST(f.centimetres->text(), "centimetres");
         QCOMPARE(f.milliseconds->cursorPosition(), f.milliseconds->text().size());
         QVERIFY(f.reports.values.isEmpty());
-        // A shown value longer than four characters does not lift the typing limit.
-        QTest::keyClicks(f.milliseconds, "5");
-        QTEST(f.milliseconds->text(), "milliseconds");
     }
 };
 

@@ -68,17 +68,17 @@ private slots:
                                      << "-5.5";
         QTest::newRow("points pass") << "1.2.3"
                                      << "1.2.3";
-        // A refused character ends the entry: what is typed after it is dropped too.
-        QTest::newRow("1, a, 2 leaves 1") << "1a2"
-                                          << "1";
-        QTest::newRow("minus later ends the entry") << "5-3"
-                                                    << "5";
-        QTest::newRow("second minus ends the entry") << "-4-4"
-                                                     << "-4";
-        QTest::newRow("letter first leaves nothing") << "x12"
-                                                     << "";
-        QTest::newRow("Backspace opens the entry again") << "12a\b3"
-                                                         << "13";
+        // A refused character is skipped; what is typed after it counts.
+        QTest::newRow("1, a, 2 gives 12") << "1a2"
+                                          << "12";
+        QTest::newRow("minus later skipped") << "5-3"
+                                             << "53";
+        QTest::newRow("second minus skipped") << "-4-4"
+                                              << "-44";
+        QTest::newRow("letter first skipped") << "x12"
+                                              << "12";
+        QTest::newRow("Backspace after a skipped letter") << "12a\b3"
+                                                          << "13";
     }
 
     void typingFilter()
@@ -119,7 +119,7 @@ private slots:
             {"gain 3.125 half away to 3.25", outputVolume, 0, "3.125", "3.25", {3.25}},
             {"gain -0.125 half away to -0.25", outputVolume, 0, "-0.125", "-0.25", {-0.25}},
             {"gain 25 clamps to 20", outputVolume, 0, "25", "20.00", {20}},
-            {"gain 1a2 keeps 1", outputVolume, 0, "1a2", "1.00", {1}},
+            {"gain 1a2 is 12", outputVolume, 0, "1a2", "12.00", {12}},
             {"gain -0.1 shows 0.00", outputVolume, 3, "-0.1", "0.00", {0}},
             {"same value reports nothing", outputVolume, 2.5, "2.5", "2.50", {}},
             {"lone minus stays as typed", outputVolume, 2.5, "-", "-", {}},
@@ -186,6 +186,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(int, angleDelta);
         Fixture f(kind, value);
+        QTest::mouseClick(f.field, Qt::LeftButton); // the wheel steps a box with the focus
         QVERIFY(sendWheel(f.field, angleDelta));
         QTEST(f.reports.values, "reports");
     }
@@ -249,6 +250,7 @@ private slots:
         window.show(box);
         auto *field = box->findChild<QLineEdit *>();
         QCOMPARE(field->text(), QString("19.75"));
+        QTest::mouseClick(field, Qt::LeftButton);
         QVERIFY(sendWheel(field, 120));
         QVERIFY(sendWheel(field, -120));
         QCOMPARE(reports.values, (QList<double>{20, 19.5}));

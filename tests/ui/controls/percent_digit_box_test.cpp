@@ -42,10 +42,8 @@ private slots:
                                                   << "7" << QList<int>{7, 7};
         QTest::newRow("100 accepted") << 5 << "100"
                                       << "100" << QList<int>{100, 100};
-        QTest::newRow("101 refused at its third digit") << 5 << "101"
-                                                        << "10" << QList<int>{10, 10};
-        QTest::newRow("200 refused at its third digit") << 5 << "200"
-                                                        << "20" << QList<int>{20, 20};
+        QTest::newRow("above 100 is taken as 100") << 5 << "101"
+                                                   << "101" << QList<int>{100, 100};
         QTest::newRow("empty is 0") << 5 << ""
                                     << "" << QList<int>{0, 0};
     }
@@ -112,7 +110,6 @@ private slots:
         QTest::newRow("down at 0 reports 0 again") << 0 << -120 << plain << QList<int>{0};
         QTest::newRow("0.375 degrees rounds to 0: down") << 50 << 3 << plain << QList<int>{49};
         QTest::newRow("0.5 degrees rounds to 1: up") << 50 << 4 << plain << QList<int>{51};
-        QTest::newRow("no vertical delta: down") << 50 << 0 << plain << QList<int>{49};
         QTest::newRow("gesture begin ignored") << 50 << 0 << int(Qt::ScrollBegin) << QList<int>{};
         QTest::newRow("gesture end ignored") << 50 << 0 << int(Qt::ScrollEnd) << QList<int>{};
     }
@@ -123,6 +120,7 @@ private slots:
         QFETCH(int, angleDelta);
         QFETCH(int, phase);
         Fixture f(value);
+        QTest::mouseClick(f.field, Qt::LeftButton); // the wheel steps a box with the focus
         QVERIFY(sendWheel(f.field, angleDelta, Qt::ScrollPhase(phase)));
         QTEST(f.reports.values, "reports");
     }

@@ -7,10 +7,13 @@
 #include "quorin/models/delay.h"
 #include "quorin/models/phase.h"
 #include "quorin/ui/delay_bass/delay_phase_page.h"
+#include "quorin/ui/toast.h"
 
 #include "page_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -60,6 +63,23 @@ private:
             click(_page->linkBox(output));
             QVERIFY(_page->isLinked(output));
         }
+    }
+
+    // Replaces the text of a plain field by typing; text beyond Latin-1 comes as an input
+    // method commits it.
+    static void type(QLineEdit *field, const QString &text)
+    {
+        click(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; })) {
+            QTest::keyClicks(field, text);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(field, &commit);
+        }
+        QCOMPARE(field->text(), text);
     }
 
     bool amplifierDelaysMatch() const
@@ -170,11 +190,6 @@ private slots:
     {
         click(_page->byDistanceButton());
         QVERIFY(_page->distanceField(0)->isVisible());
-        const auto type = [](QLineEdit *field, const QString &text) {
-            click(field);
-            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(field, text);
-        };
         type(_page->distanceField(0), "120"); // FL
         type(_page->distanceField(1), "150"); // FR
         type(_page->distanceField(3), "215"); // RR, the farthest: 0 ms
@@ -207,29 +222,111 @@ private slots:
 
     void delayDisplay_data()
     {
-        QTest::addColumn<qint64>("stored"); // units of 0.02 ms
+        QTest::addColumn<qint64>("stored");   // units of 0.02 ms
+        QTest::addColumn<QString>("celsius"); // typed on 按距离 and confirmed; empty: none
         QTest::addColumn<QString>("milliseconds");
         QTest::addColumn<QString>("centimetres");
 
-        QTest::newRow("one unit") << 1LL << "0.02"
-                                  << "0.68";
-        QTest::newRow("1 ms") << 50LL << "1.00"
-                              << "34.00";
-        QTest::newRow("20 ms") << 1000LL << "20.00"
-                               << "680.00";
+        // 343.42 m/s at 20 °C, 313.12 m/s at -30 °C, 352.51 m/s at 35 °C.
+        QTest::newRow("one unit") << 1LL << ""
+                                  << "0.02"
+                                  << "0.69";
+        QTest::newRow("1 ms") << 50LL << ""
+                              << "1.00"
+                              << "34.34";
+        QTest::newRow("20 ms") << 1000LL << ""
+                               << "20.00"
+                               << "686.84";
+        QTest::newRow("20 ms at -30 °C") << 1000LL << "-30"
+                                         << "20.00"
+                                         << "626.24";
+        QTest::newRow("1 ms at 35,0 °C") << 50LL << "35,0"
+                                         << "1.00"
+                                         << "35.25";
+        QTest::newRow("a temperature out of range is not taken") << 50LL << "61"
+                                                                 << "1.00"
+                                                                 << "34.34";
     }
 
-    // The page shows twice what Delay hands it as milliseconds.
+    // The page shows twice what Delay hands it as milliseconds, and the distance sound travels
+    // in that time at the temperature set on 按距离 (20 °C until one is confirmed).
     void delayDisplay()
     {
         QFETCH(qint64, stored);
+        QFETCH(QString, celsius);
         QFETCH(QString, milliseconds);
         QFETCH(QString, centimetres);
+        if (!celsius.isEmpty()) {
+            click(_page->byDistanceButton());
+            type(_page->temperatureField(), celsius);
+            QTest::keyClick(_page->temperatureField(), Qt::Key_Return);
+        }
         Delay::set({5}, static_cast<double>(stored) / 100);
         QCOMPARE(DataCenter::instance().activeMode.delays[5], stored);
         auto *box = _page->delayBox(5);
         QTRY_COMPARE_WITH_TIMEOUT(field(box, false)->text(), milliseconds, timeout);
         QCOMPARE(field(box, true)->text(), centimetres);
+    }
+
+    void distanceEntries_data()
+    {
+        // Typed on 按距离 for FL, FR and RR, then 计算; FL and FR start at 0, RR at 5 ms.
+        QTest::addColumn<QStringList>("distances"); // FL, FR, RR
+        QTest::addColumn<QString>("celsius");
+        QTest::addColumn<QString>("toast");        // empty: none expected
+        QTest::addColumn<QList<qint64>>("delays"); // FL, FR, RR afterwards, units of 0.02 ms
+
+        const QList<qint64> unchanged{0, 0, 250};
+        QTest::newRow("not a number") << QStringList{"abc", "", "215"} << "20"
+                                      << "FL 的距离不是数字" << unchanged;
+        QTest::newRow("two not numbers and one out of range")
+            << QStringList{"abc", "1O0", "700"} << "20"
+            << "FL、FR 的距离不是数字；RR 的距离应在 0 到 680 cm 之间" << unchanged;
+        // 91.5 cm at 343.42 m/s: 2.664 ms.
+        QTest::newRow("comma decimal") << QStringList{"123,5", "", "215"} << "20"
+                                       << "" << QList<qint64>{133, 0, 0};
+        QTest::newRow("full-width digits and comma") << QStringList{"１２３，５", "", "215"} << "20"
+                                                     << "" << QList<qint64>{133, 0, 0};
+        QTest::newRow("empty fields are left alone") << QStringList{"", "", "215"} << "20"
+                                                     << "" << QList<qint64>{0, 0, 0};
+        QTest::newRow("out of range") << QStringList{"-5", "", "215"} << "20"
+                                      << "FL 的距离应在 0 到 680 cm 之间" << unchanged;
+        QTest::newRow("temperature not a number") << QStringList{"123.5", "", "215"} << "abc"
+                                                  << "温度不是数字" << unchanged;
+        // 91.5 cm at 334.63 m/s (5.5 °C): 2.734 ms.
+        QTest::newRow("temperature with a comma") << QStringList{"123.5", "", "215"} << "5,5"
+                                                  << "" << QList<qint64>{137, 0, 0};
+        // 680 cm at 313.12 m/s take 21.7 ms.
+        QTest::newRow("cold air: the outputs cut to 20 ms are named")
+            << QStringList{"0", "0", "680"} << "-30"
+            << "FL、FR 的延时超出 20 ms，已限制为 20 ms" << QList<qint64>{1000, 1000, 0};
+    }
+
+    void distanceEntries()
+    {
+        QFETCH(QStringList, distances);
+        QFETCH(QString, celsius);
+        QFETCH(QString, toast);
+        QFETCH(QList<qint64>, delays);
+        const int outputs[] = {0, 1, 3};
+        click(_page->byDistanceButton());
+        for (int i = 0; i < 3; ++i)
+            type(_page->distanceField(outputs[i]), distances[i]);
+        type(_page->temperatureField(), celsius);
+        auto expected = DataCenter::instance().activeMode.delays;
+        for (int i = 0; i < 3; ++i)
+            expected[outputs[i]] = delays[i];
+        const bool changes = expected != DataCenter::instance().activeMode.delays;
+
+        FrameTap tap;
+        QVERIFY(ui_test::clickText(_page.get(), "计算", timeout));
+        if (!toast.isEmpty())
+            QTRY_VERIFY2_WITH_TIMEOUT(_session.app()->toasts()->texts().contains(toast),
+                                      qPrintable(_session.app()->toasts()->texts().join(" | ")),
+                                      timeout);
+        QCOMPARE(DataCenter::instance().activeMode.delays, expected);
+        QCOMPARE(outputsOf(tap.codes, delayCode).isEmpty(), !changes);
+        QTRY_VERIFY_WITH_TIMEOUT(amplifierDelaysMatch(), timeout);
     }
 
     void phaseFollowsLinks_data()

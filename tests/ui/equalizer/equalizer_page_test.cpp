@@ -4,6 +4,7 @@
 #include "quorin/controls/digit_field.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
+#include "quorin/history.h"
 #include "quorin/models/cross_over.h"
 #include "quorin/models/device.h"
 #include "quorin/models/effect.h"
@@ -16,12 +17,15 @@
 #include "quorin/ui/modal_dialog.h"
 #include "tests/ui/support/ui_test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -57,11 +61,39 @@ private:
             [&] { return _session.amplifier().workingMode().volumes[11] == quarters; }, timeout);
     }
 
+    bool linkShownOn() const
+    {
+        auto *link = qobject_cast<QAbstractButton *>(findText(_page, "联动"));
+        return link != nullptr && link->isChecked();
+    }
+
+    // The question the link asks about a pair whose outputs differ, while it shows.
+    ModalDialog *linkQuestion() const
+    {
+        const auto dialogs = ModalDialog::openDialogs(_pageWindow.get());
+        return dialogs.isEmpty() ? nullptr : dialogs.first();
+    }
+
+    // Answers the link's question, when it asks, by copying the pair's left output to the
+    // right one.
+    void copyLeftToRightWhenAsked()
+    {
+        auto *question = linkQuestion();
+        if (!question)
+            return;
+        const int left = DataCenter::instance().currentEqualizerChannel / 2 * 2;
+        auto *button = findText(question, channelNames[left] + " → " + channelNames[left + 1]);
+        QVERIFY(button != nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QTRY_VERIFY(DataCenter::instance().isEqualizerLinked);
+    }
+
     void clickTile(const QString &name)
     {
         auto *tile = findText(_page, name);
         QVERIFY(tile != nullptr);
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        copyLeftToRightWhenAsked();
     }
 
     void setLink(bool on)
@@ -72,7 +104,8 @@ private:
         auto *link = findText(_page, "联动");
         QVERIFY(link != nullptr);
         QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
-        QCOMPARE(store.isEqualizerLinked, on);
+        copyLeftToRightWhenAsked();
+        QTRY_COMPARE(store.isEqualizerLinked, on);
     }
 
     void typeInto(QLineEdit *field, const QString &text)
@@ -130,7 +163,8 @@ private slots:
             << true << "FR" << QList<int>{1, 0} << 22 << "bottom right" << false;
         QTest::newRow("above and left of the grid, link on")
             << true << "SWL" << QList<int>{6, 7} << 3 << "top left" << false;
-        QTest::newRow("link on, the pair differs elsewhere")
+        // Only the amplifier's own link holds a pair whose outputs differ.
+        QTest::newRow("the amplifier's link on, the pair differs elsewhere")
             << true << "RL" << QList<int>{2, 3} << 10 << "inside" << true;
     }
 
@@ -142,7 +176,10 @@ private slots:
         QFETCH(int, band);
         QFETCH(QString, where);
         QFETCH(bool, pairDiffers);
-        setLink(linked);
+        auto &store = DataCenter::instance();
+        setLink(linked && !pairDiffers);
+        store.linkEnabled = pairDiffers;
+        const auto amplifierLinkOff = qScopeGuard([&store] { store.linkEnabled = false; });
         clickTile(tile);
         auto *curve = _page->curve();
         const auto marker = ui_test::markerOf(curve, band);
@@ -326,8 +363,9 @@ private slots:
                                                 << "7.00" << QList<double>{7};
         QTest::newRow("gain up to a quarter") << "gain" << 0.0 << "7.2"
                                               << "7.25" << QList<double>{7.25};
-        QTest::newRow("gain: letters are dropped") << "gain" << 0.0 << "-2a5"
-                                                   << "-2.00" << QList<double>{-2};
+        QTest::newRow("gain: a letter is skipped, typing goes on")
+            << "gain" << 0.0 << "-2a5"
+            << "-25.00" << QList<double>{-25};
         QTest::newRow("gain: a lone minus is no number") << "gain" << 1.0 << "-"
                                                          << "-" << QList<double>{};
         QTest::newRow("gain: two points are no number") << "gain" << 1.0 << "1.2.3"
@@ -345,8 +383,8 @@ private slots:
                                                           << "2.4" << QList<double>{2.4};
         QTest::newRow("Q above the range") << "q" << 1.4 << "12"
                                            << "10.0" << QList<double>{10};
-        QTest::newRow("crossover refuses more than 20000") << "filter" << 20.0 << "25000"
-                                                           << "2500" << QList<double>{2500};
+        QTest::newRow("crossover above 20000 takes 20000") << "filter" << 20.0 << "25000"
+                                                           << "20000" << QList<double>{20000};
     }
 
     void typedIntoBox()
@@ -617,6 +655,127 @@ private slots:
         Effect::set(0);
         QTRY_VERIFY(std::abs(curveGainAt(1000)) < 0.5);
         QVERIFY(std::abs(curveGainAt(25)) < 0.5);
+    }
+
+    // Linking a pair whose outputs differ asks which side to copy to the other: by 联动, or,
+    // while linked, by picking an output of another pair. The copy (bands and crossover; the
+    // volumes stay each output's own) reaches the amplifier at once as one step of the history.
+    void linkAsksWhichSideToCopy_data()
+    {
+        QTest::addColumn<QString>("tile");   // picked before the question
+        QTest::addColumn<bool>("byTile");    // asked by picking the tile while linked
+        QTest::addColumn<bool>("differs");   // the pair differs before linking
+        QTest::addColumn<QString>("answer"); // empty: a click outside the question
+        QTest::addColumn<int>("from");       // the output copied; -1: none
+        QTest::newRow("FL → FR") << "FR" << false << true << "FL → FR" << 0;
+        QTest::newRow("FR → FL") << "FR" << false << true << "FR → FL" << 1;
+        QTest::newRow("取消") << "FL" << false << true << "取消" << -1;
+        QTest::newRow("dismissed") << "FL" << false << true << "" << -1;
+        QTest::newRow("an equal pair links without a question")
+            << "FR" << false << false << "-" << -1;
+        QTest::newRow("linked, another pair picked: RR → RL")
+            << "RR" << true << true << "RR → RL" << 3;
+    }
+
+    void linkAsksWhichSideToCopy()
+    {
+        QFETCH(QString, tile);
+        QFETCH(bool, byTile);
+        QFETCH(bool, differs);
+        QFETCH(QString, answer);
+        QFETCH(int, from);
+        auto &store = DataCenter::instance();
+        auto &mode = store.activeMode;
+        setLink(false);
+        clickTile(byTile ? "FL" : tile);
+        const int left =
+            static_cast<int>(std::find(channelNames.begin(), channelNames.end(), tile) -
+                             channelNames.begin()) /
+            2 * 2;
+        const int right = left + 1;
+        // Two outputs that differ in their bands (a +10 dB band on the left one), their
+        // crossover and their volume.
+        const ModeModel factory;
+        for (int channel : {left, right}) {
+            Equalizer::setBands(channel, factory.equalizers[channel]);
+            CrossOver::set(channel, factory.crossOvers[channel]);
+        }
+        if (differs) {
+            Equalizer::setGain({left}, 5, 10);
+            Equalizer::setQValue({left}, 5, 3.3);
+            CrossOver::setHighFrequency({left}, 80);
+            CrossOver::setHighSlope({left}, -12);
+            Equalizer::setGain({right}, 12, -4);
+            Equalizer::setFrequency({right}, 20, 1234);
+        }
+        Volume::setOutput(left, -3);
+        Volume::setOutput(right, -5);
+        if (byTile)
+            setLink(true);
+        QVERIFY(flushFrames());
+        const auto before = TuningState::of(store);
+        const auto amplifierBefore = amplifierMode();
+        const auto steps = History::instance().undoCount();
+
+        auto *press = findText(_page, byTile ? tile : "联动");
+        QVERIFY(press != nullptr);
+        QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
+        if (!differs) {
+            QVERIFY(linkQuestion() == nullptr);
+            QVERIFY(store.isEqualizerLinked);
+            QCOMPARE(TuningState::of(store), before);
+            QCOMPARE(History::instance().undoCount(), steps);
+            setLink(false);
+            return;
+        }
+        ModalDialog *question = linkQuestion();
+        QVERIFY(question != nullptr);
+        QVERIFY(!store.isEqualizerLinked); // not before an answer
+        for (const QString &button :
+             {channelNames[left] + " → " + channelNames[right],
+              channelNames[right] + " → " + channelNames[left], QString("取消")}) {
+            QVERIFY2(findText(question, button) != nullptr, qPrintable(button));
+        }
+        if (answer.isEmpty()) {
+            QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(3, 3));
+        } else {
+            auto *button = findText(question, answer);
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        }
+        QTRY_VERIFY(linkQuestion() == nullptr);
+
+        if (from < 0) {
+            QTest::qWait(50); // what an answer would do comes from the event loop
+            QVERIFY(!store.isEqualizerLinked);
+            QVERIFY(!linkShownOn());
+            QCOMPARE(TuningState::of(store), before);
+            QCOMPARE(History::instance().undoCount(), steps);
+            QVERIFY(flushFrames());
+            QCOMPARE(amplifierMode().bands, amplifierBefore.bands);
+            QCOMPARE(amplifierMode().crossovers, amplifierBefore.crossovers);
+            return;
+        }
+        const int to = partnerOf(from);
+        QTRY_VERIFY(store.isEqualizerLinked);
+        QCOMPARE(mode.equalizers[to], before.mode.equalizers[from]);
+        QCOMPARE(mode.crossOvers[to], before.mode.crossOvers[from]);
+        QCOMPARE(mode.equalizers[from], before.mode.equalizers[from]);
+        QCOMPARE(mode.volumes, before.mode.volumes);
+        QCOMPARE(History::instance().undoCount(), steps + 1);
+        QCOMPARE(QString::fromStdString(History::undoName()), "联动 " + answer);
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().bands[to], amplifierMode().bands[from], timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().crossovers[to], amplifierMode().crossovers[from],
+                                  timeout);
+        QCOMPARE(amplifierMode().volumes, amplifierBefore.volumes);
+        // What the page shows is the copy.
+        QTRY_COMPARE(_page->gainBox(5)->field()->text(),
+                     QString::number(mode.equalizers[left][5].gain / 100.0, 'f', 2));
+
+        // Undone, the pair differs again, so it is no longer linked.
+        History::undo();
+        QCOMPARE(TuningState::of(store), before);
+        QTRY_VERIFY(!store.isEqualizerLinked);
+        QTRY_VERIFY(!linkShownOn());
     }
 };
 

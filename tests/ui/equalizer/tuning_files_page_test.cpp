@@ -17,10 +17,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -138,7 +140,7 @@ private slots:
         QVERIFY(clickText(_session.app(), "确定"));
 
         // One step of the history takes the file back from both outputs.
-        QCOMPARE(History::undoName(), std::string("FL/FR 均衡 等"));
+        QCOMPARE(History::undoName(), std::string("导入EQ FL/FR"));
         History::undo();
         QCOMPARE(TuningState::of(DataCenter::instance()), before);
         History::redo();
@@ -151,6 +153,57 @@ private slots:
         QVERIFY(text.contains("Filter 1: ON PK Fc 990 Hz Gain -4.50 dB Q 2.0\n"));
         QVERIFY(text.contains("Filter 2: ON PK Fc 12000 Hz Gain 10.00 dB Q 1.0\n"));
         QVERIFY(text.contains("(-2.00 dB) is not part of this file"));
+    }
+
+    // What a file brings is put on the amplifier's grid before it reaches the store, so the
+    // screen shows what the amplifier holds; what moved is listed.
+    void importedValuesAreOnTheAmplifiersGrid_data()
+    {
+        QTest::addColumn<QByteArray>("preamp");
+        QTest::addColumn<int>("volume"); // hundredths of a dB
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("-6.2 dB") << QByteArray("-6.2") << -625
+                                 << "音量 -6.2 dB 不在放大器的 0.25 dB 步进上，改为 -6.25 dB";
+        QTest::newRow("1.15 dB, a hundredth lost through a double")
+            << QByteArray("1.15") << 125
+            << "音量 1.15 dB 不在放大器的 0.25 dB 步进上，改为 1.25 dB";
+    }
+
+    void importedValuesAreOnTheAmplifiersGrid()
+    {
+        QFETCH(QByteArray, preamp);
+        QFETCH(int, volume);
+        QFETCH(QString, listed);
+        start();
+        QCOMPARE(DataCenter::instance().activeMode.volumes[0], 0);
+        _answer = write("grid.txt", "Preamp: " + preamp +
+                                        " dB\nFilter 1: ON PK Fc 63.5 Hz Gain -3.1 dB Q 4.32\n");
+        QVERIFY(clickText(_session.app(), "导入EQ"));
+        const auto &mode = DataCenter::instance().activeMode;
+        QCOMPARE(mode.volumes[0], volume);
+        const auto band = std::find_if(mode.equalizers[0].begin(), mode.equalizers[0].end(),
+                                       [](const auto &model) { return model.gain != 0; });
+        QVERIFY(band != mode.equalizers[0].end());
+        QCOMPARE(band->gain, -300);
+        QCOMPARE(band->frequency, 64);
+        QCOMPARE(band->qValue, 43);
+
+        auto *tile = ui_test::findText(page(), "FL");
+        QVERIFY(tile);
+        auto *volumeField = tile->parentWidget()->findChild<QLineEdit *>();
+        QVERIFY(volumeField);
+        QTRY_COMPARE_WITH_TIMEOUT(volumeField->text(), QString::number(volume / 100.0, 'f', 2),
+                                  timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().workingMode().volumes[0], volume / 25,
+                                  timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(amplifierFollows(), timeout);
+
+        QTRY_VERIFY_WITH_TIMEOUT(topDialogText().startsWith("已导入 grid.txt 到 FL"), timeout);
+        const QStringList lines = topDialogText().split('\n').mid(1);
+        QCOMPARE(lines,
+                 (QStringList{listed, "第2行：频率 63.5 Hz 不在放大器的 1 Hz 步进上，改为 64 Hz",
+                              "第2行：增益 -3.1 dB 不在放大器的 0.25 dB 步进上，改为 -3.00 dB",
+                              "第2行：Q 4.32 不在放大器的 0.1 步进上，改为 4.3"}));
     }
 
     void refusedFileChangesNothing()

@@ -26,8 +26,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -95,6 +97,17 @@ void sendDragLeave(QWidget *area)
 {
     QDragLeaveEvent event;
     QApplication::sendEvent(area, &event);
+}
+
+// A notch of the wheel over the middle of a widget, as the window system delivers it (Qt then
+// passes an event the widget does not take on to its parents).
+void wheelOver(QWidget *target, int angleDeltaY)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
 }
 
 void sendDrop(QWidget *area, const QMimeData *data)
@@ -479,6 +492,35 @@ private slots:
         QCOMPARE(DataCenter::instance().source, chosen);
         QTRY_COMPARE_WITH_TIMEOUT(globals().source, chosen, timeout);
         QCOMPARE(selector->currentIndex(), chosen);
+    }
+
+    void wheelOverSourceSelector_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("source");
+        QTest::newRow("passed over") << false << 3;
+        QTest::newRow("with the focus") << true << 4;
+    }
+    // The wheel changes the source only once the user has picked the selector.
+    void wheelOverSourceSelector()
+    {
+        QFETCH(bool, focused);
+        Source::set(3);
+        auto *selector = _page->sourceSelector();
+        QTRY_COMPARE_WITH_TIMEOUT(selector->currentIndex(), 3, timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(globals().source, 3, timeout);
+        if (focused) {
+            _window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+            selector->setFocus(Qt::TabFocusReason);
+            QVERIFY(selector->hasFocus());
+        }
+        wheelOver(selector, -120);
+        QFETCH(int, source);
+        QCOMPARE(selector->currentIndex(), source);
+        QCOMPARE(DataCenter::instance().source, source);
+        fence();
+        QCOMPARE(globals().source, source);
     }
 
     void unknownSourceShowsNoEntry()

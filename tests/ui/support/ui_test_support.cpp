@@ -141,6 +141,8 @@ void Session::disconnect()
     if (quorin::DataCenter::instance().connected) {
         quorin::BluetoothLECommunicator::instance().disconnect();
         QTRY_VERIFY_WITH_TIMEOUT(!quorin::DataCenter::instance().connected, _timeout);
+        // The views follow in the next turn, before anything a user could do next.
+        QCoreApplication::processEvents();
     }
 }
 
