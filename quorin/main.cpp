@@ -809,7 +809,7 @@ void MyHomePage::_importEndedEarly(const QString &what)
     if (!DataCenter::instance().connected) {
         // What was sent stays in the program as offline work, to be sent on the next connection.
         (new MessageDialog(host, what + "\n连接已断开，程序中的参数作为离线修改保留。", {"确定"},
-                           QSize(400, 150)))
+                           QSize(480, 150)))
             ->open();
         return;
     }
@@ -822,7 +822,7 @@ void MyHomePage::_importEndedEarly(const QString &what)
             self->_kept.keptByAmplifier(DataCenter::instance());
         auto *told = new MessageDialog(
             host, what + "\n已重新读取放大器的参数，各页面显示的是放大器现有的参数。", {"确定"},
-            QSize(420, 150));
+            QSize(480, 150));
         told->setObjectName("importEndedEarlyDialog");
         told->open([self](ModalDialog::Result) {
             // Offline work that did not arrive is asked about again.
