@@ -10,6 +10,8 @@ namespace quorin::tuning {
 namespace {
 
 constexpr double normalisedFrom = 200, normalisedTo = 2000;
+constexpr double lowestFrequency = 1, highestFrequency = 100000; // Hz
+constexpr double largestLevel = 300;                             // dB either way
 
 bool isHeader(std::string_view line)
 {
@@ -59,6 +61,12 @@ std::variant<Measurement, MeasurementProblem> parseMeasurement(std::string_view 
         if (!frequency || !level || !restAreNumbers || !(*frequency > 0)) {
             return MeasurementProblem{MeasurementProblem::Kind::notANumber, number,
                                       "expected a frequency above 0 and a level in dB"};
+        }
+        if (*frequency < lowestFrequency || *frequency > highestFrequency ||
+            std::abs(*level) > largestLevel) {
+            return MeasurementProblem{MeasurementProblem::Kind::outOfRange, number,
+                                      "frequencies must lie within 1 Hz - 100 kHz and levels "
+                                      "within -300 dB - +300 dB"};
         }
         if (!measurement.points.empty() && *frequency <= measurement.points.back().frequency) {
             return MeasurementProblem{MeasurementProblem::Kind::notIncreasing, number,

@@ -23,7 +23,9 @@ struct Measurement {
 // Why a file was refused: the line (1-based; 0 for the file as a whole) and the reason in
 // English, for logs and the command line.
 struct MeasurementProblem {
-    enum class Kind { notANumber, notIncreasing, tooFewRows };
+    // outOfRange: a frequency outside 1 Hz - 100 kHz or a level beyond +-300 dB, which no
+    // measurement holds and which would leave the curve without finite values.
+    enum class Kind { notANumber, notIncreasing, tooFewRows, outOfRange };
     Kind kind = Kind::notANumber;
     int line = 0;
     std::string detail;

@@ -146,7 +146,11 @@ std::optional<std::pair<std::int64_t, std::int64_t>> readPassFilter(std::string_
     }
     const auto frequency = parseNumber(words[1]);
     const auto slope = parseNumber(words[3]);
-    if (!frequency || !slope || *frequency < minFrequency || *frequency > maxFrequency)
+    // A slope steeper than any the amplifier has is none of its slopes, and a huge one would
+    // not fit an integer.
+    constexpr double steepest = 24;
+    if (!frequency || !slope || *frequency < minFrequency || *frequency > maxFrequency ||
+        std::abs(*slope) > steepest)
         return std::nullopt;
     const auto order = std::find(crossOverSlopes.begin(), crossOverSlopes.end(),
                                  -static_cast<std::int64_t>(std::llround(*slope)));
@@ -249,6 +253,7 @@ std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view tex
     PeqText parsed;
     std::vector<PeqProblem> problems;
     int number = 0;
+    bool recognised = false; // a Preamp, filter or crossover line, read or not
     for (const auto raw : splitLines(text)) {
         ++number;
         const auto line = trim(raw);
@@ -257,6 +262,7 @@ std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view tex
         if (line.front() == '#') {
             const auto comment = trim(line.substr(1));
             if (startsWithNoCase(comment, "Crossover:")) {
+                recognised = true;
                 parsed.crossOver = readCrossOverComment(comment.substr(10));
                 if (!parsed.crossOver) {
                     problems.push_back(problem(PeqProblem::Kind::unreadable, number,
@@ -267,6 +273,7 @@ std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view tex
         }
         const auto colon = line.find(':');
         if (startsWithNoCase(line, "Preamp") && colon != std::string_view::npos) {
+            recognised = true;
             const auto words = splitWords(line.substr(colon + 1));
             const auto value = words.empty() ? std::nullopt : parseNumber(words[0]);
             if (!value || words.size() > 2 || (words.size() == 2 && upper(words[1]) != "DB")) {
@@ -283,6 +290,7 @@ std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view tex
             !(afterWord.front() == ':' || (afterWord.front() >= '0' && afterWord.front() <= '9'))) {
             continue; // a header or a note
         }
+        recognised = true;
         const auto label = trim(line.substr(6, colon == std::string_view::npos ? 0 : colon - 6));
         if (colon == std::string_view::npos ||
             !std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -295,6 +303,11 @@ std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view tex
             problems.push_back(*refused);
         else if (const auto &filter = std::get<std::optional<PeqFilter>>(read))
             parsed.filters.push_back(*filter);
+    }
+    // Anything else (an empty, binary or measurement file) would set the output flat.
+    if (!recognised && problems.empty()) {
+        problems.push_back(problem(PeqProblem::Kind::noFilters, 0,
+                                   "no Preamp or filter lines found: not an equalizer file"));
     }
     if (!problems.empty())
         return problems;

@@ -37,7 +37,8 @@ struct PeqProblem {
         unsupportedType, // a shelf, notch, all-pass, band-pass, ...
         passFilterQ,     // a high- or low-pass whose Q is not 0.707
         tooManyFilters,  // more peaking filters than the output has usable bands
-        secondPassFilter // a second high-pass or low-pass
+        secondPassFilter, // a second high-pass or low-pass
+        noFilters         // not one Preamp, filter or crossover line: no equalizer file
     };
     Kind kind = Kind::unreadable;
     int line = 0; // 1-based; 0 for the file as a whole

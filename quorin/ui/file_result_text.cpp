@@ -225,6 +225,8 @@ QString peqProblemText(const tuning::PeqProblem &problem)
         return onLine(problem.line, "PK 滤波器比这个输出可用的频段多");
     case Kind::secondPassFilter:
         return onLine(problem.line, "只能有一个高通和一个低通滤波器");
+    case Kind::noFilters:
+        return "没有找到滤波器（不是均衡文件）";
     case Kind::unreadable:
         break;
     }
@@ -268,6 +270,8 @@ QString measurementProblemText(const tuning::MeasurementProblem &problem)
         return onLine(problem.line, "频率必须逐行增大");
     case Kind::tooFewRows:
         return QString("测量数据少于 %1 行").arg(tuning::minimumMeasuredRows);
+    case Kind::outOfRange:
+        return onLine(problem.line, "频率应在 1 Hz 到 100 kHz 之间，声压级应在 ±300 dB 之内");
     case Kind::notANumber:
         break;
     }

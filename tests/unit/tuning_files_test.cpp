@@ -1,5 +1,6 @@
 #include "quorin/tuning_files/measurement.h"
 #include "quorin/tuning_files/peq_text.h"
+#include "quorin/tuning_files/text_lines.h"
 #include "quorin/tuning_files/time_alignment.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -94,6 +97,85 @@ TEST(PeqRefusals, NameEveryLineTheAmplifierCannotTake)
         {6, Kind::unreadable},      {7, Kind::unreadable},  {8, Kind::unreadable}};
     EXPECT_EQ(found, expected);
     EXPECT_EQ(problems.front().describe(), "line 3: the amplifier has no LSC filter");
+}
+
+// A number too large for an integer is no slope: the comment's line is refused, and nothing
+// overflows on the way (the sanitizer build stops on undefined behaviour).
+TEST(PeqRefusals, HugeCrossoverSlopeIsNoSlope)
+{
+    for (const char *slope : {"1e19", "-1e19", "1e308", "30"}) {
+        const std::string text = std::string("# Crossover: HP 20 Hz ") + slope +
+                                 " dB/oct; LP 20000 Hz 0 dB/oct\n"
+                                 "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1\n";
+        const auto parsed = parsePeqText(text);
+        ASSERT_TRUE(std::holds_alternative<std::vector<PeqProblem>>(parsed)) << slope;
+        EXPECT_EQ(std::get<std::vector<PeqProblem>>(parsed).front().line, 1) << slope;
+    }
+}
+
+// A file without one Preamp, filter or crossover line is no equalizer file: refused, where it
+// would have set the output flat. A file whose filters are all off is one, and is taken.
+TEST(PeqRefusals, FileWithoutFiltersIsRefused)
+{
+    for (const std::string &text :
+         {std::string(), std::string("* Freq(Hz) SPL(dB)\n20 80\n100 82\n"),
+          std::string("\x00\x01\xff\xfe", 4), std::string("Filter Settings file\n\n")}) {
+        const auto parsed = parsePeqText(text);
+        ASSERT_TRUE(std::holds_alternative<std::vector<PeqProblem>>(parsed)) << text;
+        const auto &problems = std::get<std::vector<PeqProblem>>(parsed);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems.front().kind, PeqProblem::Kind::noFilters);
+        EXPECT_EQ(problems.front().describe(),
+                  "no Preamp or filter lines found: not an equalizer file");
+    }
+    EXPECT_TRUE(std::holds_alternative<PeqText>(
+        parsePeqText("Filter 1: OFF PK Fc 100 Hz Gain -3 dB Q 1\n")));
+}
+
+// Files as some programs and locales write them: a decimal comma (REW under some locales),
+// UTF-16 with a byte order mark (some Windows programs).
+TEST(PeqFiles, DecimalCommaAndUtf16AreRead)
+{
+    const std::string line = "Filter 1: ON PK Fc 63,5 Hz Gain -3,5 dB Q 1,41\r\n";
+    std::string little = "\xFF\xFE", big = "\xFE\xFF";
+    for (const char c : line) {
+        little += std::string{c, '\0'};
+        big += std::string{'\0', c};
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    for (const auto &[name, contents] :
+         {std::pair{"utf8", line}, std::pair{"utf16le", little}, std::pair{"utf16be", big}}) {
+        const auto path = folder / ("norvane-peq-" + std::string(name) + ".txt");
+        std::ofstream(path, std::ios::binary) << contents;
+        std::string text;
+        ASSERT_FALSE(readTextFile(path, text)) << name;
+        std::filesystem::remove(path);
+        const auto parsed = parsePeqText(text);
+        ASSERT_TRUE(std::holds_alternative<PeqText>(parsed)) << name;
+        const auto &filters = std::get<PeqText>(parsed).filters;
+        ASSERT_EQ(filters.size(), 1u) << name;
+        EXPECT_DOUBLE_EQ(filters[0].frequency, 63.5) << name;
+        EXPECT_DOUBLE_EQ(filters[0].gain, -3.5) << name;
+        EXPECT_DOUBLE_EQ(filters[0].q, 1.41) << name;
+    }
+    // Two separators are no number.
+    EXPECT_FALSE(parseNumber("1,000.5"));
+    EXPECT_FALSE(parseNumber("1,2,3"));
+}
+
+// A file that fails while it is read is refused, not thrown out of the reader; its reported
+// size (0 under /proc) is no limit, what is read is.
+TEST(TextFiles, FailingReadIsARefusal)
+{
+    std::string text = "untouched";
+    const auto refused = quorin::tuning::readTextFile("/proc/self/mem", text);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, "cannot be read");
+    EXPECT_EQ(text, "untouched");
+
+    const auto status = quorin::tuning::readTextFile("/proc/self/status", text);
+    EXPECT_FALSE(status);
+    EXPECT_NE(text.find("Name:"), std::string::npos);
 }
 
 class PeqImportTest : public ::testing::Test {
@@ -329,6 +411,12 @@ const MeasurementCase measurementCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, MeasurementFormats, ::testing::ValuesIn(measurementCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+std::string outOfRange(int line)
+{
+    return "line " + std::to_string(line) +
+           ": frequencies must lie within 1 Hz - 100 kHz and levels within -300 dB - +300 dB";
+}
+
 TEST(MeasurementRefusals, NameTheLine)
 {
     const std::pair<std::string, std::string> cases[] = {
@@ -337,6 +425,12 @@ TEST(MeasurementRefusals, NameTheLine)
         {rows(" ", "\n") + "900 80\n", "line 11: the frequencies must increase from row to row"},
         {"100 80\n200 81\n", "2 rows of measurement; at least 10 are needed"},
         {"-5 80\n" + rows(" ", "\n"), "line 1: expected a frequency above 0 and a level in dB"},
+        // Values no measurement holds, which would leave the curve without finite values.
+        {"5e-324 80\n" + rows(" ", "\n"), outOfRange(1)},
+        {"0.5 80\n" + rows(" ", "\n"), outOfRange(1)},
+        {rows(" ", "\n") + "200000 80\n", outOfRange(11)},
+        {"Freq SPL\n10 1e308\n" + rows(" ", "\n"), outOfRange(2)},
+        {"10 -301\n" + rows(" ", "\n"), outOfRange(1)},
     };
     for (const auto &[text, reason] : cases) {
         const auto parsed = parseMeasurement(text);

@@ -206,18 +206,38 @@ private slots:
                               "第2行：Q 4.32 不在放大器的 0.1 步进上，改为 4.3"}));
     }
 
+    void refusedFileChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a shelf and an unreadable gain")
+            << QByteArray("Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1\n"
+                          "Filter 2: ON LSC Fc 80 Hz Gain 4 dB Q 0.7\n"
+                          "Filter 3: ON PK Fc 300 Hz Gain x dB Q 1\n")
+            << "不能导入 refused.txt，没有改动任何数值：\n"
+               "第2行：放大器没有这种滤波器（只有 PK、HP、LP）\n"
+               "第3行：无法读取";
+        // Not an equalizer file at all: it would have set every band flat.
+        const QString noFilters = "不能导入 refused.txt，没有改动任何数值：\n没有找到滤波器（不是均衡文件）";
+        QTest::newRow("empty") << QByteArray() << noFilters;
+        QTest::newRow("a measurement") << QByteArray("* Freq(Hz) SPL(dB)\n20 80\n100 82\n")
+                                       << noFilters;
+        QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe\x10", 5) << noFilters;
+    }
+
     void refusedFileChangesNothing()
     {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
         start();
+        // A band away from flat, which a file read as "no filters" would have flattened.
+        Equalizer::setGain({0}, 3, -6);
+        History::clear();
         const auto before = TuningState::of(DataCenter::instance());
-        _answer = write("shelf.txt", "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1\n"
-                                     "Filter 2: ON LSC Fc 80 Hz Gain 4 dB Q 0.7\n"
-                                     "Filter 3: ON PK Fc 300 Hz Gain x dB Q 1\n");
+        _answer = write("refused.txt", text);
         QVERIFY(clickText(_session.app(), "导入EQ"));
         QTRY_VERIFY_WITH_TIMEOUT(!topDialogText().isEmpty(), timeout);
-        QCOMPARE(topDialogText(), QString("不能导入 shelf.txt，没有改动任何数值：\n"
-                                          "第2行：放大器没有这种滤波器（只有 PK、HP、LP）\n"
-                                          "第3行：无法读取"));
+        QCOMPARE(topDialogText(), message);
         QCOMPARE(TuningState::of(DataCenter::instance()), before);
         QVERIFY(!History::canUndo());
     }
