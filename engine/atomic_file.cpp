@@ -160,6 +160,11 @@ std::optional<std::string> writeFileAtomically(const fs::path &path,
     fs::path target = path;
     if (auto failure = followLinks(target))
         return failure;
+    // Only a regular file is replaced: the rename would turn a pipe or a device into one.
+    std::error_code statusError;
+    const auto status = fs::status(target, statusError);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return std::string("is not a regular file (a folder, a pipe or a device is not replaced)");
     const fs::path temporary = temporaryBeside(target);
     if (auto failure = writeTemporary(temporary, target, bytes))
         return failure;

@@ -151,4 +151,27 @@ TEST(AtomicWriteFailure, LinkLoopIsRefusedAndNothingIsWritten)
     fs::remove_all(folder);
 }
 
+// A pipe or a device at the path stays what it is: only a regular file is replaced.
+TEST(AtomicWriteFailure, OnlyARegularFileIsReplaced)
+{
+    const fs::path folder =
+        fs::temp_directory_path() / ("norvane-atomic-kinds-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", folder / "to-pipe");
+    fs::create_directories(folder / "folder");
+
+    for (const fs::path &target :
+         {folder / "pipe", folder / "to-pipe", folder / "folder", fs::path("/dev/null")}) {
+        const auto failure = engine::writeFileAtomically(target, newContents);
+        ASSERT_TRUE(failure) << target;
+        EXPECT_NE(failure->find("is not a regular file"), std::string::npos) << *failure;
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    fs::remove_all(folder);
+}
+
 } // namespace

@@ -263,7 +263,7 @@ TEST_F(ConfigTest, SaveIntoAMissingFolderOrOverAFolderFails)
     fs::create_directory(folder / "taken.tuner");
     const auto result = Config::save(folder / "taken.tuner");
     EXPECT_FALSE(result);
-    EXPECT_NE(result.reason.find("cannot replace the file"), std::string::npos) << result.reason;
+    EXPECT_NE(result.reason.find("is not a regular file"), std::string::npos) << result.reason;
     EXPECT_EQ(entries(), std::vector<std::string>{"taken.tuner"}) << "no temporary file is left";
 }
 

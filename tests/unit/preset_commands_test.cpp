@@ -224,6 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     return presetCurve(f / "good.tuner", std::nullopt, 0, out, err);
                                 },
                                 "--mode must be a mode from 0 to 5"},
+                      ErrorCase{"peq_export_onto_the_preset",
+                                [](const fs::path &f, auto &out, auto &err) {
+                                    return presetPeqExport(f / "good.tuner", 0, 0, f / "good.tuner",
+                                                           out, err);
+                                },
+                                "good.tuner: is the preset being exported; name another file"},
                       ErrorCase{"output_out_of_range",
                                 [](const fs::path &f, auto &out, auto &err) {
                                     return presetCurve(f / "good.tuner", 0, 12, out, err);

@@ -325,6 +325,13 @@ int presetPeqExport(const std::filesystem::path &file, std::optional<long> mode,
                     std::optional<long> output, const std::optional<std::filesystem::path> &peq,
                     std::ostream &out, std::ostream &err)
 {
+    // Writing the text onto the preset would replace the preset.
+    std::error_code same;
+    if (peq && std::filesystem::equivalent(file, *peq, same)) {
+        err << "norvane-cli: " << peq->string()
+            << ": is the preset being exported; name another file\n";
+        return exitUsage;
+    }
     auto preset = readPresetMode(file, mode, output, err);
     if (!preset)
         return exitUsage;
