@@ -49,4 +49,10 @@ bool KeptWork::differsFromFile(const DataCenter &store) const
     return _file.empty() || contentsOf(store) != _file;
 }
 
+bool KeptWork::unsaved(const DataCenter &store) const
+{
+    const auto contents = contentsOf(store); // encoded once for both comparisons
+    return contents != _amplifier && (_file.empty() || contents != _file);
+}
+
 } // namespace quorin

@@ -33,10 +33,7 @@ public:
     bool differsFromAmplifier(const DataCenter &store) const;
     // Whether it differs from the last preset file loaded or saved as well.
     bool differsFromFile(const DataCenter &store) const;
-    bool unsaved(const DataCenter &store) const
-    {
-        return differsFromAmplifier(store) && differsFromFile(store);
-    }
+    bool unsaved(const DataCenter &store) const;
 
 private:
     std::vector<std::uint8_t> _amplifier;

@@ -177,6 +177,15 @@ void tellMovedOntoSteps(QWidget *host, const QString &name, const std::vector<Mo
     dialog->open();
 }
 
+// Why a preset file cannot be taken, in the screens' words (the English reason is in the
+// log); nothing of it is loaded.
+void refuseImport(QWidget *host, const QString &name, const FileResult &result)
+{
+    (new MessageDialog(host, "不能导入 " + name + "：" + fileProblemText(result), {"确定"},
+                       QSize(360, 160)))
+        ->open();
+}
+
 } // namespace
 
 FilePicker FilePicker::nativeDialogs()
@@ -720,9 +729,7 @@ void MyHomePage::importPreset()
         checked = Config::decode(bytes, scratch);
     if (!checked) {
         engine::log("Config.load " + file.string() + ": " + checked.reason);
-        (new MessageDialog(host, "不能导入 " + name + "：" + fileProblemText(checked), {"确定"},
-                           QSize(360, 160)))
-            ->open();
+        refuseImport(host, name, checked);
         return;
     }
     if (!Config::isMatch(file)) {
@@ -753,11 +760,7 @@ void MyHomePage::_loadPreset(const QString &path)
     const QString name = QFileInfo(path).fileName();
     const auto loaded = Config::load(filesystemPath(path));
     if (!loaded) {
-        // Why the file cannot be taken, in the screens' words (the English reason is in the
-        // log); nothing of it is loaded.
-        (new MessageDialog(host, "不能导入 " + name + "：" + fileProblemText(loaded), {"确定"},
-                           QSize(360, 160)))
-            ->open();
+        refuseImport(host, name, loaded);
         return;
     }
     // A value between the amplifier's steps would show one value and send another.
