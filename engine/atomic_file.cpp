@@ -165,6 +165,12 @@ std::optional<std::string> writeFileAtomically(const fs::path &path,
     const auto status = fs::status(target, statusError);
     if (fs::exists(status) && !fs::is_regular_file(status))
         return std::string("is not a regular file (a folder, a pipe or a device is not replaced)");
+#ifndef _WIN32
+    // The rename needs only the folder's permission; a file its user may not write is
+    // refused all the same, as writing into it would be.
+    if (fs::exists(status) && ::access(target.c_str(), W_OK) != 0)
+        return "cannot write the file: " + lastError();
+#endif
     const fs::path temporary = temporaryBeside(target);
     if (auto failure = writeTemporary(temporary, target, bytes))
         return failure;

@@ -38,10 +38,12 @@ std::string describeBytes(std::span<const std::uint8_t> bytes)
 FileResult checkHeader(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() < magicLength + 1 || std::memcmp(bytes.data(), magic, magicLength) != 0)
-        return FileResult::failure(FileProblem::notPreset, "not a preset file (the \"TUNER\" header is missing)");
+        return FileResult::failure(FileProblem::notPreset,
+                                   "not a preset file (the \"TUNER\" header is missing)");
     if (bytes[magicLength] != formatVersion) {
-        return FileResult::failure(FileProblem::newerFormat, "unsupported preset file version " +
-                                   std::to_string(bytes[magicLength]) + " (expected 5)");
+        return FileResult::failure(FileProblem::newerFormat,
+                                   "unsupported preset file version " +
+                                       std::to_string(bytes[magicLength]) + " (expected 5)");
     }
     return FileResult::success();
 }
@@ -114,7 +116,8 @@ FileResult readPresetFile(const std::filesystem::path &path, std::vector<std::ui
         return FileResult::failure(FileProblem::cannotOpen, "is not a regular file");
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return FileResult::failure(FileProblem::cannotOpen, std::string("cannot be opened: ") + std::strerror(errno));
+        return FileResult::failure(FileProblem::cannotOpen,
+                                   std::string("cannot be opened: ") + std::strerror(errno));
     // Bytes beyond the preset layout are ignored, so never read more.
     bytes.resize(presetFileSize);
     file.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -149,16 +152,26 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
     if (auto header = checkHeader(bytes); !header)
         return header;
     if (bytes.size() < presetFileSize) {
-        return FileResult::failure(FileProblem::notPreset, "the file is truncated (" + std::to_string(bytes.size()) +
-                                   " of " + std::to_string(presetFileSize) + " bytes)");
+        return FileResult::failure(FileProblem::notPreset,
+                                   "the file is truncated (" + std::to_string(bytes.size()) +
+                                       " of " + std::to_string(presetFileSize) + " bytes)");
     }
     engine::log("valids: " + describeBytes(bytes.subspan(magicLength + 1, pairCount)));
+    std::array<bool, modeCount> named{};
     for (int block = 0; block < modeCount; ++block) {
         const std::uint8_t number = bytes[headerLength + block * modeBlockLength];
         if (!isMode(number)) {
-            return FileResult::failure(FileProblem::notPreset, "mode block " + std::to_string(block + 1) + " names mode " +
-                                       std::to_string(number) + " (expected 0 to 5)");
+            return FileResult::failure(FileProblem::notPreset,
+                                       "mode block " + std::to_string(block + 1) + " names mode " +
+                                           std::to_string(number) + " (expected 0 to 5)");
         }
+        // A mode named twice leaves another mode out, which would then be sent as it was.
+        if (named[number]) {
+            return FileResult::failure(FileProblem::notPreset,
+                                       "mode block " + std::to_string(block + 1) + " names mode " +
+                                           std::to_string(number) + " again (each mode once)");
+        }
+        named[number] = true;
     }
 
     // The file's values are checked on their own: a mode the file does not
@@ -166,13 +179,21 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
     DataCenter fromFile;
     readPresetContents(bytes, fromFile);
     if (auto problem = firstOutOfRange(fromFile)) {
-        auto refused = FileResult::failure(FileProblem::outOfRange, "value out of range: " + problem->describe());
+        auto refused = FileResult::failure(FileProblem::outOfRange,
+                                           "value out of range: " + problem->describe());
         refused.outOfRange = std::move(problem);
         return refused;
     }
 
     DataCenter next = store;
     readPresetContents(bytes, next);
+    // Offline, the file's band allowances describe the amplifier the work is for, and
+    // writing the store back must keep them; a linked store keeps the amplifier's (a file
+    // whose allowances differ is refused before it gets here).
+    if (!store.connected) {
+        for (int pair = 0; pair < pairCount; ++pair)
+            next.eqValidNumbers[pair] = bytes[magicLength + 1 + pair];
+    }
     next.selectMode(store.effect);
     store = std::move(next);
     return FileResult::success();

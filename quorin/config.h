@@ -72,7 +72,8 @@ public:
     // The file contents for a store.
     static std::vector<std::uint8_t> encode(const DataCenter &store);
     // Decodes file contents into `store` (validated first, values included,
-    // applied whole).
+    // applied whole). A store that is not connected also takes the file's band
+    // allowances, so that saving it again writes the header it was read with.
     static FileResult decode(std::span<const std::uint8_t> bytes, DataCenter &store);
 };
 

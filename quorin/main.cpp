@@ -177,6 +177,27 @@ void tellMovedOntoSteps(QWidget *host, const QString &name, const std::vector<Mo
     dialog->open();
 }
 
+// A value of a preset loaded offline that the amplifier cannot use: it loads and shows as it
+// is, but work holding it is not sent.
+void tellUnusableValue(QWidget *host, const QString &name, const OutOfRange &unusable)
+{
+    auto *dialog =
+        new MessageDialog(host,
+                          name + " 中有放大器不能使用的数值：\n" + outOfRangeText(unusable) +
+                              "\n可以离线查看和修改，改正之前不能发送到放大器。",
+                          {"确定"}, QSize(460, 170));
+    dialog->setObjectName("unusableValueDialog");
+    dialog->open();
+}
+
+FileResult unusableFile(const OutOfRange &unusable)
+{
+    auto refused =
+        FileResult::failure(FileProblem::outOfRange, "value out of range: " + unusable.describe());
+    refused.outOfRange = unusable;
+    return refused;
+}
+
 // Why a preset file cannot be taken, in the screens' words (the English reason is in the
 // log); nothing of it is loaded.
 void refuseImport(QWidget *host, const QString &name, const FileResult &result)
@@ -545,16 +566,20 @@ void MyHomePage::_askAboutOfflineWork()
         return;
     }
     const bool sameBands = work.eqValidNumbers == store.eqValidNumbers;
+    const auto unusable = firstUnusable(withWorkingModeStored(work));
     QString text = "程序中有离线修改，放大器还没有收到。\n";
     QStringList buttons;
     std::vector<std::function<void()>> actions;
     QPointer<MyHomePage> self(this);
-    if (sameBands) {
+    if (!sameBands) {
+        text += "它们的均衡频段数与这台放大器不同，不能发送到放大器。";
+    } else if (unusable) {
+        text +=
+            "其中有放大器不能使用的数值（" + outOfRangeText(*unusable) + "），不能发送到放大器。";
+    } else {
         text += "要把它们发送到放大器，还是载入放大器现有的参数？";
         buttons << "发送到放大器";
         actions.emplace_back([self] { self->_sendOfflineWork(); });
-    } else {
-        text += "它们的均衡频段数与这台放大器不同，不能发送到放大器。";
     }
     const auto loadAmplifiers = [self] {
         self->_offlineWork.reset();
@@ -736,6 +761,16 @@ void MyHomePage::importPreset()
         (new MessageDialog(host, "不是同一机型，不能导入！", {"确定"}))->open();
         return;
     }
+    // What goes to the amplifier must be what it can use; offline the file loads and the
+    // value is pointed out.
+    moveOntoAmplifierSteps(scratch);
+    if (const auto unusable = firstUnusable(scratch);
+        unusable && DataCenter::instance().connected) {
+        engine::log("Config.load " + file.string() +
+                    ": value out of range: " + unusable->describe());
+        refuseImport(host, name, unusableFile(*unusable));
+        return;
+    }
     // The file replaces the working parameters: what would be lost is asked about first.
     QPointer<MyHomePage> self(this);
     const auto load = [self, path = *path] {
@@ -774,6 +809,8 @@ void MyHomePage::_loadPreset(const QString &path)
         // Without an amplifier loading a file is offline editing.
         showToast("已载入 " + name);
         tellMovedOntoSteps(host, name, moved);
+        if (const auto unusable = firstUnusable(DataCenter::instance()))
+            tellUnusableValue(host, name, *unusable);
         return;
     }
     _sendStoreToAmplifier([host, name, moved] {

@@ -25,6 +25,47 @@ constexpr Range sourceCodes{0, 7};
 constexpr Range bassCentreCodes{0, 3}; // 40, 60, 100, 120 Hz
 constexpr Range modeBits{0, (1 << modeCount) - 1};
 
+// The ranges of the fields whose limits depend on the check: what fits their place on the
+// wire, or what the amplifier and the screens use.
+struct Limits {
+    Range volume;
+    Range gain;
+    Range delay;
+    Range qValue;
+    Range frequency; // equalizer bands and crossovers
+    Range masterVolume;
+    Range combiner;
+    Range stereoMono;
+    Range gateThreshold;
+    Range gateTime;
+};
+
+constexpr Limits wireLimits{.volume = decibels,
+                            .gain = decibels,
+                            .delay = word,
+                            .qValue = unsignedByte,
+                            .frequency = word,
+                            .masterVolume = signedByte,
+                            .combiner = signedByte,
+                            .stereoMono = unsignedByte,
+                            .gateThreshold = signedByte,
+                            .gateTime = signedByte};
+
+// The output volume box (-20..+20 dB), the gain boxes (-30..+10 dB), 0..20 ms of delay in
+// 0.02 ms, Q 0.1..10 in tenths, 20 Hz..20 kHz, the master volume box (-30..+5 dB), the noise
+// gate boxes (-90..-50 dB, 1..20 s). What the combiners mean is not known here; they keep the
+// range of their byte.
+constexpr Limits amplifierLimits{.volume = {-2000, 2000},
+                                 .gain = {-3000, 1000},
+                                 .delay = {0, 1000},
+                                 .qValue = {1, 100},
+                                 .frequency = {20, 20000},
+                                 .masterVolume = {-30, 5},
+                                 .combiner = signedByte,
+                                 .stereoMono = flag,
+                                 .gateThreshold = {-90, -50},
+                                 .gateTime = {1, 20}};
+
 // Where a field sits.
 struct Place {
     std::optional<int> mode;
@@ -66,16 +107,16 @@ std::optional<OutOfRange> notASlope(ParameterField field, const Place &place, st
 
 // In the order of the file's mode block: each group for all outputs, the
 // equalizer output by output.
-std::optional<OutOfRange> checkMode(const ModeModel &mode, int number)
+std::optional<OutOfRange> checkMode(const ModeModel &mode, int number, const Limits &limits)
 {
     using enum ParameterField;
     const auto at = [number](int output) { return Place{number, output, {}, {}}; };
     for (int c = 0; c < channelCount; ++c) {
-        if (auto problem = outside(volume, at(c), mode.volumes[c], decibels))
+        if (auto problem = outside(volume, at(c), mode.volumes[c], limits.volume))
             return problem;
     }
     for (int c = 0; c < channelCount; ++c) {
-        if (auto problem = outside(delay, at(c), mode.delays[c], word))
+        if (auto problem = outside(delay, at(c), mode.delays[c], limits.delay))
             return problem;
     }
     for (int c = 0; c < channelCount; ++c) {
@@ -91,11 +132,13 @@ std::optional<OutOfRange> checkMode(const ModeModel &mode, int number)
     }
     for (int c = 0; c < channelCount; ++c) {
         const auto &crossOver = mode.crossOvers[c];
-        if (auto problem = outside(highPassFrequency, at(c), crossOver.highFrequency, word))
+        if (auto problem =
+                outside(highPassFrequency, at(c), crossOver.highFrequency, limits.frequency))
             return problem;
         if (auto problem = notASlope(highPassSlope, at(c), crossOver.highSlope))
             return problem;
-        if (auto problem = outside(lowPassFrequency, at(c), crossOver.lowFrequency, word))
+        if (auto problem =
+                outside(lowPassFrequency, at(c), crossOver.lowFrequency, limits.frequency))
             return problem;
         if (auto problem = notASlope(lowPassSlope, at(c), crossOver.lowSlope))
             return problem;
@@ -103,17 +146,17 @@ std::optional<OutOfRange> checkMode(const ModeModel &mode, int number)
     for (int c = 0; c < channelCount; ++c) {
         const auto &bands = mode.equalizers[c];
         for (int b = 0; b < bandCount; ++b) {
-            if (auto problem = outside(gain, Place{number, c, b, {}}, bands[b].gain, decibels))
+            if (auto problem = outside(gain, Place{number, c, b, {}}, bands[b].gain, limits.gain))
                 return problem;
         }
         for (int b = 0; b < bandCount; ++b) {
             if (auto problem =
-                    outside(qValue, Place{number, c, b, {}}, bands[b].qValue, unsignedByte))
+                    outside(qValue, Place{number, c, b, {}}, bands[b].qValue, limits.qValue))
                 return problem;
         }
         for (int b = 0; b < bandCount; ++b) {
-            if (auto problem =
-                    outside(frequency, Place{number, c, b, {}}, bands[b].frequency, word))
+            if (auto problem = outside(frequency, Place{number, c, b, {}}, bands[b].frequency,
+                                       limits.frequency))
                 return problem;
         }
     }
@@ -145,19 +188,20 @@ std::optional<OutOfRange> checkMatrix(ParameterField cellField, ParameterField p
     return std::nullopt;
 }
 
-std::optional<OutOfRange> checkGlobals(const DataCenter &store)
+std::optional<OutOfRange> checkGlobals(const DataCenter &store, const Limits &limits)
 {
     using enum ParameterField;
     const Place global;
     if (auto problem = outside(source, global, store.source, sourceCodes))
         return problem;
-    if (auto problem = outside(masterVolume, global, store.masterVolume, signedByte))
+    if (auto problem = outside(masterVolume, global, store.masterVolume, limits.masterVolume))
         return problem;
     for (int i = 0; i < static_cast<int>(store.combiners.size()); ++i) {
-        if (auto problem = outside(combiner, Place{{}, {}, {}, i}, store.combiners[i], signedByte))
+        if (auto problem =
+                outside(combiner, Place{{}, {}, {}, i}, store.combiners[i], limits.combiner))
             return problem;
     }
-    if (auto problem = outside(stereoMono, global, store.stereoMono, unsignedByte))
+    if (auto problem = outside(stereoMono, global, store.stereoMono, limits.stereoMono))
         return problem;
     if (auto problem =
             checkMatrix(highMix, highInputPhase, store.highMixValues, store.highMixInputs))
@@ -173,9 +217,10 @@ std::optional<OutOfRange> checkGlobals(const DataCenter &store)
     }
     for (int gate = 0; gate < gateCount; ++gate) {
         const Place place{{}, {}, {}, gate};
-        if (auto problem = outside(gateThreshold, place, store.noises[gate].value, signedByte))
+        if (auto problem =
+                outside(gateThreshold, place, store.noises[gate].value, limits.gateThreshold))
             return problem;
-        if (auto problem = outside(gateTime, place, store.noises[gate].time, signedByte))
+        if (auto problem = outside(gateTime, place, store.noises[gate].time, limits.gateTime))
             return problem;
     }
     return outside(modeMask, global, store.modeMask, modeBits);
@@ -296,13 +341,27 @@ std::string OutOfRange::describe() const
     return text;
 }
 
-std::optional<OutOfRange> firstOutOfRange(const DataCenter &store)
+namespace {
+
+std::optional<OutOfRange> firstOutside(const DataCenter &store, const Limits &limits)
 {
     for (int mode = 0; mode < modeCount; ++mode) {
-        if (auto problem = checkMode(store.modes[mode], mode))
+        if (auto problem = checkMode(store.modes[mode], mode, limits))
             return problem;
     }
-    return checkGlobals(store);
+    return checkGlobals(store, limits);
+}
+
+} // namespace
+
+std::optional<OutOfRange> firstOutOfRange(const DataCenter &store)
+{
+    return firstOutside(store, wireLimits);
+}
+
+std::optional<OutOfRange> firstUnusable(const DataCenter &store)
+{
+    return firstOutside(store, amplifierLimits);
 }
 
 namespace {

@@ -87,6 +87,14 @@ struct OutOfRange {
 // mutes or frequency mix.
 std::optional<OutOfRange> firstOutOfRange(const DataCenter &store);
 
+// The first field, in the same order, that lies outside what the amplifier and the screens
+// use, although it may fit its bytes: volumes -20..+20 dB, gains -30..+10 dB, delays 0..20 ms,
+// Q 0.1..10, equalizer and crossover frequencies 20..20000 Hz, the master volume -30..+5 dB,
+// noise gates -90..-50 dB and 1..20 s, a stereo/mono flag 0/1, and everything firstOutOfRange
+// checks. An amplifier's own parameters may hold such values and are shown as they are; what
+// is sent to an amplifier is checked with this first.
+std::optional<OutOfRange> firstUnusable(const DataCenter &store);
+
 // A volume or gain that lay between the amplifier's quarter-dB steps: where it is (field,
 // mode, output, band) with the value it had, and the step it was moved onto.
 struct MovedOntoStep {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 namespace quorin::tuning {
@@ -17,6 +19,8 @@ constexpr double minFrequency = 20, maxFrequency = 20000;
 constexpr double minVolume = -20, maxVolume = 20; // the output volume box's range
 constexpr double butterworthQ = 0.7071;
 constexpr std::int64_t passSlope = -12;
+// The comment by which a file says that its filter numbers are band numbers.
+constexpr std::string_view bandNumbersComment = "Filter N is band N of the output.";
 
 // The Q of a band `octaves` wide.
 double qOfBandwidth(double octaves)
@@ -190,6 +194,14 @@ std::int64_t fitNoted(double value, double low, double high, int line, PeqClamp:
     return steps;
 }
 
+// Whether a peaking filter's gain is 0 dB on the amplifier's grid, where the filter changes
+// nothing. The range holds 0 with half a step to either side, so clamping first changes
+// nothing but keeps a huge gain from overflowing.
+bool flatOnTheGrid(double gain)
+{
+    return std::llround(std::clamp(gain, minGain, maxGain) * 4) == 0;
+}
+
 std::string fixed(double value, int decimals)
 {
     std::ostringstream out;
@@ -220,6 +232,10 @@ std::string PeqClamp::describe() const
     static constexpr std::array<const char *, 4> units{" dB", " Hz", "", " dB"};
     const auto index = static_cast<std::size_t>(field);
     const std::string where = line > 0 ? "line " + std::to_string(line) + ": " : "";
+    if (reason == Reason::dropped) {
+        return where + "gain " + shortest(from) + " dB is 0 dB on the amplifier's " +
+               shortest(step(field)) + " dB grid; the filter changes nothing and is left out";
+    }
     if (reason == Reason::grid) {
         return where + names[index] + " " + shortest(from) + units[index] +
                " is not on the amplifier's " + shortest(step(field)) + units[index] + " grid; " +
@@ -261,7 +277,9 @@ std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view tex
             continue;
         if (line.front() == '#') {
             const auto comment = trim(line.substr(1));
-            if (startsWithNoCase(comment, "Crossover:")) {
+            if (startsWithNoCase(comment, bandNumbersComment)) {
+                parsed.bandNumbers = true;
+            } else if (startsWithNoCase(comment, "Crossover:")) {
                 recognised = true;
                 parsed.crossOver = readCrossOverComment(comment.substr(10));
                 if (!parsed.crossOver) {
@@ -298,11 +316,16 @@ std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view tex
                 problem(PeqProblem::Kind::unreadable, number, "expected \"Filter N: ...\""));
             continue;
         }
-        const auto read = readFilter(line.substr(colon + 1), number);
-        if (const auto *refused = std::get_if<PeqProblem>(&read))
+        auto read = readFilter(line.substr(colon + 1), number);
+        if (const auto *refused = std::get_if<PeqProblem>(&read)) {
             problems.push_back(*refused);
-        else if (const auto &filter = std::get<std::optional<PeqFilter>>(read))
+        } else if (auto &filter = std::get<std::optional<PeqFilter>>(read)) {
+            // A number too long for an int is no band's: 0, as for "Filter:".
+            if (std::from_chars(label.data(), label.data() + label.size(), filter->number).ec !=
+                std::errc{})
+                filter->number = 0;
             parsed.filters.push_back(*filter);
+        }
     }
     // Anything else (an empty, binary or measurement file) would set the output flat.
     if (!recognised && problems.empty()) {
@@ -321,11 +344,18 @@ std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &te
         return std::vector{problem(PeqProblem::Kind::unreadable, 0, "no such output")};
     std::vector<PeqProblem> problems;
     std::vector<PeqFilter> peaks;
+    std::vector<PeqClamp> dropped;
     const PeqFilter *highPass = nullptr;
     const PeqFilter *lowPass = nullptr;
     for (const auto &filter : text.filters) {
         if (filter.kind == PeqKind::peaking) {
-            peaks.push_back(filter);
+            // A filter of 0 dB changes nothing, so it neither takes a band nor changes one;
+            // one that only comes to 0 dB on the grid is listed, since its line is not taken.
+            if (!flatOnTheGrid(filter.gain))
+                peaks.push_back(filter);
+            else if (filter.gain != 0)
+                dropped.push_back({filter.line, PeqClamp::Field::gain, filter.gain, 0,
+                                   PeqClamp::Reason::dropped});
             continue;
         }
         const PeqFilter *&pass = filter.kind == PeqKind::highPass ? highPass : lowPass;
@@ -356,6 +386,7 @@ std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &te
     }
 
     PeqImport plan;
+    plan.clamped = std::move(dropped);
     const auto &mode = store.activeMode;
     plan.bands = mode.equalizers[static_cast<std::size_t>(channel)];
     for (auto &band : plan.bands) {
@@ -364,25 +395,45 @@ std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &te
     }
     std::stable_sort(peaks.begin(), peaks.end(),
                      [](const auto &a, const auto &b) { return a.frequency < b.frequency; });
-    for (const auto &peak : peaks) {
+    // A file that numbers its filters by band puts each back on its own band, so that an
+    // export comes back as it was even where the nearest band would be another (two bands at
+    // one frequency, a flat band nearer than the filter's own).
+    std::vector<std::optional<int>> ownBand(peaks.size());
+    if (text.bandNumbers) {
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
+            const auto own = std::find(free.begin(), free.end(), peaks[i].number - 1);
+            if (own != free.end()) {
+                ownBand[i] = *own;
+                free.erase(own);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const auto &peak = peaks[i];
         using Field = PeqClamp::Field;
         const std::int64_t frequency = fitNoted(peak.frequency, minFrequency, maxFrequency,
                                                 peak.line, Field::frequency, plan.clamped);
         const std::int64_t quarters =
             fitNoted(peak.gain, minGain, maxGain, peak.line, Field::gain, plan.clamped);
         const std::int64_t tenths = fitNoted(peak.q, minQ, maxQ, peak.line, Field::q, plan.clamped);
-        // The free band nearest on a log scale, so that the boxes stay in frequency order.
-        const auto nearest = std::min_element(free.begin(), free.end(), [&](int a, int b) {
-            const auto distance = [&](int band) {
-                const auto bandFrequency =
-                    std::max<std::int64_t>(1, plan.bands[static_cast<std::size_t>(band)].frequency);
-                return std::abs(
-                    std::log(static_cast<double>(bandFrequency) / static_cast<double>(frequency)));
-            };
-            return distance(a) < distance(b);
-        });
-        auto &band = plan.bands[static_cast<std::size_t>(*nearest)];
-        free.erase(nearest);
+        int chosen = 0;
+        if (ownBand[i]) {
+            chosen = *ownBand[i];
+        } else {
+            // The free band nearest on a log scale, so that the boxes stay in frequency order.
+            const auto nearest = std::min_element(free.begin(), free.end(), [&](int a, int b) {
+                const auto distance = [&](int band) {
+                    const auto bandFrequency = std::max<std::int64_t>(
+                        1, plan.bands[static_cast<std::size_t>(band)].frequency);
+                    return std::abs(std::log(static_cast<double>(bandFrequency) /
+                                             static_cast<double>(frequency)));
+                };
+                return distance(a) < distance(b);
+            });
+            chosen = *nearest;
+            free.erase(nearest);
+        }
+        auto &band = plan.bands[static_cast<std::size_t>(chosen)];
         band.gain = quarters * 25;
         band.frequency = frequency;
         band.qValue = tenths;
@@ -424,29 +475,101 @@ std::string toPeqText(const DataCenter &store, int channel)
         return {};
     const auto c = static_cast<std::size_t>(channel);
     const auto &mode = store.activeMode;
-    const auto &crossOver = mode.crossOvers[c];
     std::string text = "# Norvane: the equalizer of output " + std::string(outputNames[c]) + "\n";
     text += "# The output volume (" + fixed(static_cast<double>(mode.volumes[c]) / 100, 2) +
             " dB) is not part of this file.\n";
-    text += "# Crossover: HP " + std::to_string(crossOver.highFrequency) + " Hz " +
-            std::to_string(-crossOver.highSlope) + " dB/oct; LP " +
-            std::to_string(crossOver.lowFrequency) + " Hz " + std::to_string(-crossOver.lowSlope) +
-            " dB/oct\n";
-    std::vector<const EqualizerModel *> bands;
-    for (const auto &band : mode.equalizers[c]) {
-        if (band.gain != 0)
-            bands.push_back(&band);
+    text += "# " + std::string(bandNumbersComment) + "\n";
+
+    // A stored preset may hold what the amplifier's screens never set and an import refuses;
+    // such a value is written as the import would take it, and a note says so.
+    std::string notes;
+    const auto note = [&notes](const std::string &line) { notes += "# " + line + "\n"; };
+    // "HP 60 Hz 12 dB/oct", within what the crossover comment's reader takes.
+    const auto passFilter = [&note](const std::string &type, const std::string &name,
+                                    std::int64_t frequency, std::int64_t slope) {
+        const auto fitted = std::clamp(frequency, static_cast<std::int64_t>(minFrequency),
+                                       static_cast<std::int64_t>(maxFrequency));
+        if (fitted != frequency) {
+            note("The " + name + " at " + std::to_string(frequency) + " Hz is written at " +
+                 std::to_string(fitted) + " Hz, the nearest frequency the amplifier takes.");
+        }
+        // The screens draw a slope the amplifier lacks as no filter at all.
+        std::int64_t kept = 0;
+        if (std::find(crossOverSlopes.begin(), crossOverSlopes.end(), slope) !=
+            crossOverSlopes.end()) {
+            kept = slope;
+        } else {
+            note("The " + name + " slope " + std::to_string(-slope) +
+                 " dB/oct is none the amplifier has: written off (0 dB/oct).");
+        }
+        return type + " " + std::to_string(fitted) + " Hz " + std::to_string(-kept) + " dB/oct";
+    };
+    const auto &crossOver = mode.crossOvers[c];
+    const std::string highPass =
+        passFilter("HP", "high-pass", crossOver.highFrequency, crossOver.highSlope);
+    const std::string lowPass =
+        passFilter("LP", "low-pass", crossOver.lowFrequency, crossOver.lowSlope);
+    const std::string crossOverLine = "# Crossover: " + highPass + "; " + lowPass + "\n";
+
+    // The bands an import can take back: with a gain, on a band the amplifier has, and at a
+    // frequency where a filter does something.
+    const auto &bands = mode.equalizers[c];
+    std::vector<int> written;
+    for (int band = 0; band < bandCount; ++band) {
+        const auto &model = bands[static_cast<std::size_t>(band)];
+        if (model.gain == 0)
+            continue;
+        const std::string name = "Band " + std::to_string(band + 1);
+        if (!isBandEnabled(store.eqTotal, band)) {
+            note(name + " is left out: this amplifier has no such band.");
+        } else if (model.frequency <= 0) {
+            note(name + " is left out: at " + std::to_string(model.frequency) +
+                 " Hz a filter changes nothing.");
+        } else {
+            written.push_back(band);
+        }
     }
-    std::stable_sort(bands.begin(), bands.end(),
-                     [](const auto *a, const auto *b) { return a->frequency < b->frequency; });
-    int number = 0;
-    for (const auto *band : bands) {
-        text += "Filter " + std::to_string(++number) + ": ON PK Fc " +
-                std::to_string(band->frequency) + " Hz Gain " +
-                fixed(static_cast<double>(band->gain) / 100, 2) + " dB Q " +
-                fixed(static_cast<double>(band->qValue) / 10, 1) + "\n";
+    // No more filters on than the output may have on (a band whose gain is 0 dB on the grid
+    // takes none): the bands switched off go OFF first, then the highest.
+    const auto allowed =
+        static_cast<std::size_t>(std::max<std::int64_t>(0, store.eqValidNumbers[c / 2]));
+    std::vector<int> byPriority;
+    std::copy_if(written.begin(), written.end(), std::back_inserter(byPriority), [&](int band) {
+        return !flatOnTheGrid(static_cast<double>(bands[static_cast<std::size_t>(band)].gain) /
+                              100);
+    });
+    std::vector<bool> on(bandCount, true);
+    if (byPriority.size() > allowed) {
+        std::stable_partition(byPriority.begin(), byPriority.end(), [&](int band) {
+            return bands[static_cast<std::size_t>(band)].active != 0;
+        });
+        for (std::size_t i = allowed; i < byPriority.size(); ++i)
+            on[static_cast<std::size_t>(byPriority[i])] = false;
+        for (const int band : written) {
+            if (!on[static_cast<std::size_t>(band)]) {
+                note("Band " + std::to_string(band + 1) + " is written OFF: output " +
+                     std::string(outputNames[c]) + " may have " + std::to_string(allowed) +
+                     " bands on.");
+            }
+        }
     }
-    return text;
+    std::string filters;
+    for (const int band : written) {
+        const auto &model = bands[static_cast<std::size_t>(band)];
+        std::int64_t tenths = model.qValue;
+        if (tenths <= 0) {
+            tenths = 1;
+            note("Band " + std::to_string(band + 1) + " has Q " +
+                 fixed(static_cast<double>(model.qValue) / 10, 1) +
+                 ", which the amplifier cannot take: written as Q 0.1.");
+        }
+        filters += "Filter " + std::to_string(band + 1) + ": " +
+                   (on[static_cast<std::size_t>(band)] ? "ON" : "OFF") + " PK Fc " +
+                   std::to_string(model.frequency) + " Hz Gain " +
+                   fixed(static_cast<double>(model.gain) / 100, 2) + " dB Q " +
+                   fixed(static_cast<double>(tenths) / 10, 1) + "\n";
+    }
+    return text + notes + crossOverLine + filters;
 }
 
 } // namespace quorin::tuning

@@ -17,7 +17,10 @@
 //   Filter: ON LP Fc 12000 Hz
 //
 // Lines that start with neither "Filter" nor "Preamp" are headers or notes and are passed
-// over; "#" starts a comment. Filters that are OFF or of type None are skipped.
+// over; "#" starts a comment. Filters that are OFF or of type None are skipped. Files that
+// toPeqText writes number each filter by the band it sits on, which a comment says:
+//
+//   # Filter N is band N of the output.
 namespace quorin::tuning {
 
 enum class PeqKind { peaking, highPass, lowPass };
@@ -28,15 +31,16 @@ struct PeqFilter {
     double frequency = 0; // Hz
     double gain = 0;      // dB, peaking filters only
     double q = 0;
+    int number = 0; // the N of "Filter N:", 0 for "Filter:"
 };
 
 // A line the amplifier cannot take, and why (in English, for logs and the command line).
 struct PeqProblem {
     enum class Kind {
-        unreadable,      // not a filter line that can be read
-        unsupportedType, // a shelf, notch, all-pass, band-pass, ...
-        passFilterQ,     // a high- or low-pass whose Q is not 0.707
-        tooManyFilters,  // more peaking filters than the output has usable bands
+        unreadable,       // not a filter line that can be read
+        unsupportedType,  // a shelf, notch, all-pass, band-pass, ...
+        passFilterQ,      // a high- or low-pass whose Q is not 0.707
+        tooManyFilters,   // more peaking filters than the output has usable bands
         secondPassFilter, // a second high-pass or low-pass
         noFilters         // not one Preamp, filter or crossover line: no equalizer file
     };
@@ -52,6 +56,8 @@ struct PeqText {
     std::vector<PeqFilter> filters;
     // The crossover as a "# Crossover:" comment written by toPeqText.
     std::optional<CrossOverModel> crossOver;
+    // Whether the filter numbers are band numbers (1..36), as in the files toPeqText writes.
+    bool bandNumbers = false;
 };
 
 // Reads the text (UTF-8, with or without a byte order mark, any line ending); every problem
@@ -59,10 +65,11 @@ struct PeqText {
 std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view text);
 
 // A value of the file that the amplifier cannot take as it is, and the value used instead:
-// one outside its range, or one between the steps of its grid.
+// one outside its range, or one between the steps of its grid; or a PK filter whose gain is
+// 0 dB on the grid (field gain, `to` 0), which changes nothing and is left out.
 struct PeqClamp {
     enum class Field { gain, frequency, q, volume };
-    enum class Reason { range, grid };
+    enum class Reason { range, grid, dropped };
     int line = 0; // 0 for the volume, which the Preamp lines make together
     Field field = Field::gain;
     double from = 0; // dB, Hz, Q; the volume in dB
@@ -86,17 +93,25 @@ struct PeqImport {
 
 // Plans the import of `text` into output `channel` of the working mode of `store`, which it
 // leaves alone. Each peaking filter takes the free band nearest to it in frequency (on a
-// log scale); the other bands go to 0 dB and keep their frequency and Q. A Preamp is added
-// to the output volume. High- and low-pass lines set the crossover at 12 dB/oct. Every
-// value is brought into the amplifier's range and onto its grid (0.25 dB, 1 Hz, Q in
-// tenths; halves away from zero), and listed in `clamped`, in line order, when it moved.
-// More peaking filters than usable bands refuse the file.
+// log scale), or, when the file numbers its filters by band, its own band while that one is
+// free; the other bands go to 0 dB and keep their frequency and Q. A Preamp is added to the
+// output volume. High- and low-pass lines set the crossover at 12 dB/oct. Every value is
+// brought into the amplifier's range and onto its grid (0.25 dB, 1 Hz, Q in tenths; halves
+// away from zero), and listed in `clamped`, in line order, when it moved. A peaking filter
+// whose gain is 0 dB on that grid changes nothing: it takes no band and is listed as dropped
+// (one of exactly 0 dB silently). More peaking filters than usable bands refuse the file.
 std::variant<PeqImport, std::vector<PeqProblem>>
 planPeqImport(const PeqText &text, const DataCenter &store, int channel);
 
-// Output `channel` of the working mode as a file: its bands with a gain as PK filters in
-// frequency order, and its crossover as a "# Crossover:" comment that parsePeqText reads
-// back. The output volume is not part of it, which a comment says.
+// Output `channel` of the working mode as a file: its bands with a gain as PK filters
+// numbered by band, and its crossover as a "# Crossover:" comment that parsePeqText reads
+// back. The output volume is not part of it, which a comment says. The file is one that
+// parsePeqText and planPeqImport take for the same store, which puts every band back where it
+// was; a value they would refuse is changed, and a comment line says how and why: a band at
+// 0 Hz (where it changes nothing) or on a band the amplifier lacks is left out, Q 0 is
+// written as 0.1, a crossover frequency outside 20..20000 Hz as the nearest end and a slope
+// the amplifier lacks as off, and bands beyond the number the output may have on are
+// written OFF.
 std::string toPeqText(const DataCenter &store, int channel);
 
 } // namespace quorin::tuning

@@ -249,6 +249,12 @@ QString peqClampText(const tuning::PeqClamp &clamp)
         }
         return {"增益", " dB"};
     }();
+    if (clamp.reason == tuning::PeqClamp::Reason::dropped) {
+        return onLine(clamp.line, QString("增益 %1 dB 在放大器的 %2 dB 步进上为 0 dB，"
+                                          "这个滤波器不起作用，已略过")
+                                      .arg(QString::number(clamp.from, 'g', 10),
+                                           QString::number(tuning::PeqClamp::step(clamp.field))));
+    }
     if (clamp.reason == tuning::PeqClamp::Reason::grid) {
         using Clamp = tuning::PeqClamp;
         return onLine(clamp.line,

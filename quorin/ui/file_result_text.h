@@ -30,7 +30,8 @@ QString fileProblemText(const FileResult &result);
 
 // Why a line of an equalizer text file cannot be taken ("第3行：放大器没有 LSC 滤波器"), and a
 // value moved into the amplifier's range ("第4行：增益 12.00 dB 超出范围，改为 10.00 dB") or
-// onto its grid ("第2行：Q 1.41 不在放大器的 0.1 步进上，改为 1.4").
+// onto its grid ("第2行：Q 1.41 不在放大器的 0.1 步进上，改为 1.4"), or a filter left out
+// ("第3行：增益 0.1 dB 在放大器的 0.25 dB 步进上为 0 dB，这个滤波器不起作用，已略过").
 QString peqProblemText(const tuning::PeqProblem &problem);
 QString peqClampText(const tuning::PeqClamp &clamp);
 // Why a measurement file cannot be taken ("第12行：频率必须逐行增大").

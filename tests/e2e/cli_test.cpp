@@ -170,6 +170,11 @@ TEST_P(CliFailures, EndWithOneLineAndTheirExitCode)
     std::ofstream(folder / "range.tuner", std::ios::binary)
         .write(reinterpret_cast<const char *>(Config::encode(inverted).data()),
                static_cast<std::streamsize>(presetFileSize));
+    DataCenter delayed;
+    delayed.modes[0].delays[0] = 65535;
+    std::ofstream(folder / "delay.tuner", std::ios::binary)
+        .write(reinterpret_cast<const char *>(Config::encode(delayed).data()),
+               static_cast<std::streamsize>(presetFileSize));
     std::string arguments = GetParam().arguments;
     const auto slot = arguments.find("FOLDER");
     if (slot != std::string::npos)
@@ -193,6 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Checked before Bluetooth is looked for: no adapter would end with 3.
         FailureCase{"push_value_out_of_range", "device push FOLDER/range.tuner", 2,
                     "range.tuner: value out of range: mode 0, output FL phase 255 (allowed 0..1)"},
+        // A delay that fits its bytes but not the amplifier's 20 ms, refused as early.
+        FailureCase{
+            "push_value_the_amplifier_cannot_use", "device push FOLDER/delay.tuner", 2,
+            "delay.tuner: value out of range: mode 0, output FL delay 65535 (allowed 0..1000)"},
         FailureCase{"wrong_password",
                     "--simulate=password=123456 --password 000000 device pull FOLDER/out.tuner", 3,
                     "密码错误"},
@@ -245,8 +254,57 @@ TEST_F(CliTest, EqualizerTextIntoAPresetAndBack)
         0);
     const Bytes back = readAll(folder / "back.txt");
     const std::string text(back.begin(), back.end());
-    EXPECT_NE(text.find("Filter 1: ON PK Fc 100 Hz Gain -3.00 dB Q 1.0\n"), std::string::npos)
+    EXPECT_NE(text.find("Filter 8: ON PK Fc 100 Hz Gain -3.00 dB Q 1.0\n"), std::string::npos)
         << text;
+}
+
+// A preset pulled from an amplifier with its own band allowances and 31 bands stays that
+// amplifier's preset through an equalizer import: the header and everything the import does
+// not change keep their bytes, the import stays within the output's allowance and the bands
+// the model has, and the result can be pushed back.
+TEST_F(CliTest, EqualizerImportKeepsAPulledPresetTheAmplifiersOwn)
+{
+    const std::string simulate =
+        "--simulate=allowances=10:10:20:20:31:31,bands=31,state=" + (folder / "amp.tuner").string();
+    ASSERT_EQ(runCli(simulate + " device pull " + at("p.tuner"), folder).exitCode, 0);
+    const Bytes pulled = readAll(folder / "p.tuner");
+
+    std::ofstream(folder / "one.txt") << "Filter 1: ON PK Fc 25 Hz Gain -3 dB Q 1\n"
+                                         "Filter 2: ON PK Fc 1000 Hz Gain 2 dB Q 2\n";
+    const CliRun imported = runCli(
+        "preset peq-import " + at("p.tuner") + " --mode 0 --output 0 " + at("one.txt"), folder);
+    ASSERT_EQ(imported.exitCode, 0) << imported.errors;
+    const Bytes changed = readAll(folder / "p.tuner");
+    DataCenter before;
+    DataCenter after;
+    ASSERT_TRUE(Config::decode(pulled, before));
+    ASSERT_TRUE(Config::decode(changed, after));
+    const BandList &bands = after.modes[0].equalizers[0];
+    int active = 0;
+    for (int band = 0; band < bandCount; ++band) {
+        active += bands[static_cast<std::size_t>(band)].active ? 1 : 0;
+        if (!isBandEnabled(31, band)) {
+            EXPECT_EQ(bands[static_cast<std::size_t>(band)],
+                      before.modes[0].equalizers[0][static_cast<std::size_t>(band)])
+                << "band " << band << " is one the model lacks";
+        }
+    }
+    EXPECT_LE(active, 10);
+    after.modes[0].equalizers[0] = before.modes[0].equalizers[0];
+    EXPECT_EQ(Config::encode(after), pulled) << "only output 0's bands of mode 0 may change";
+
+    const CliRun pushed = runCli(simulate + " device push " + at("p.tuner"), folder);
+    EXPECT_EQ(pushed.exitCode, 0) << pushed.errors;
+
+    std::ofstream eleven(folder / "eleven.txt");
+    for (int filter = 0; filter < 11; ++filter)
+        eleven << "Filter: ON PK Fc " << 100 * (filter + 1) << " Hz Gain -1 dB Q 1\n";
+    eleven.close();
+    const CliRun refused = runCli(
+        "preset peq-import " + at("p.tuner") + " --mode 0 --output 0 " + at("eleven.txt"), folder);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.errors.find("10 usable bands"), std::string::npos) << refused.errors;
+    EXPECT_EQ(readAll(folder / "p.tuner"), changed);
 }
 
 TEST_F(CliTest, HelpOnEveryLevel)

@@ -405,6 +405,55 @@ private slots:
         QVERIFY(clickText(_session.app(), "确定"));
     }
 
+    // A value that fits the file but not the amplifier (a delay of 1.3 s): refused for sending,
+    // loaded and pointed out offline, and offline work holding it is not offered for sending.
+    void valueTheAmplifierCannotUseIsNotSent_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("offline") << false;
+        QTest::newRow("connected") << true;
+    }
+
+    void valueTheAmplifierCannotUseIsNotSent()
+    {
+        QFETCH(bool, connected);
+        start("");
+        if (connected)
+            _session.connect();
+        DataCenter file = DataCenter::instance();
+        file.modes[0].delays[0] = 65535;
+        *_files = _folder.filePath("far.tuner");
+        QVERIFY(Config::save(_files->toStdString(), file));
+        const DataCenter before = DataCenter::instance();
+
+        QVERIFY(clickText(_session.app(), "导入"));
+        const QString value = "模式1 FL 延时 1310.70 ms，允许 0.00 ms…20.00 ms";
+        if (connected) {
+            QTRY_COMPARE_WITH_TIMEOUT(topDialogText(_session.app()),
+                                      "不能导入 far.tuner：数值超出范围：" + value, timeout);
+            QVERIFY(openDialog<ImportDialog>(_session.app()) == nullptr);
+            QCOMPARE(DataCenter::instance().modes, before.modes);
+            QCOMPARE(_session.amplifier().storedModes()[0].delays[0], before.modes[0].delays[0]);
+            QVERIFY(clickText(_session.app(), "确定"));
+            QTRY_VERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(namedDialog("unusableValueDialog") != nullptr, timeout);
+        QCOMPARE(topDialogText(_session.app()),
+                 "far.tuner 中有放大器不能使用的数值：\n" + value +
+                     "\n可以离线查看和修改，改正之前不能发送到放大器。");
+        QCOMPARE(DataCenter::instance().modes[0].delays[0], 65535);
+        answerDialog("unusableValueDialog", "确定");
+
+        QVERIFY(_session.pickAmplifier() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(namedDialog("offlineWorkDialog") != nullptr, 2 * timeout);
+        QVERIFY(topDialogText(_session.app()).contains("其中有放大器不能使用的数值（" + value));
+        QVERIFY(findText(namedDialog("offlineWorkDialog"), "发送到放大器") == nullptr);
+        answerDialog("offlineWorkDialog", "载入放大器参数");
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown("已载入放大器的参数"), timeout);
+        QCOMPARE(_session.amplifier().storedModes()[0].delays[0], 0);
+    }
+
     // What a file failure says is Chinese through and through; the English
     // reason is only in the log.
     void fileFailuresAreSaidInTheScreensWords_data()

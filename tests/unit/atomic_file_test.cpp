@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -171,6 +172,42 @@ TEST(AtomicWriteFailure, OnlyARegularFileIsReplaced)
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    fs::remove_all(folder);
+}
+
+// A file its owner made read-only is refused and kept, although the folder would allow the
+// rename. Run as an ordinary user: an administrator may write any file, so a child process
+// gives up that right first.
+TEST(AtomicWriteFailure, ReadOnlyFileIsRefusedAndKept)
+{
+    const fs::path folder =
+        fs::temp_directory_path() / ("norvane-atomic-readonly-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    constexpr uid_t nobody = 65534;
+    const bool administrator = ::geteuid() == 0;
+    if (administrator) {
+        ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+    }
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (administrator && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(3);
+        const fs::path preset = folder / "car.tuner";
+        writePlain(preset, 0444);
+        const auto failure = engine::writeFileAtomically(preset, newContents);
+        const bool refused = failure && failure->find("cannot write the file") == 0;
+        const bool kept =
+            read(preset) == Bytes{'o', 'l', 'd'} && permissions(preset) == 0444 &&
+            std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1;
+        ::_exit(refused ? (kept ? 0 : 2) : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: refused but changed, 3: no ordinary user";
     fs::remove_all(folder);
 }
 

@@ -96,12 +96,17 @@ TEST_F(ConfigTest, DistinctValuesSurviveSaveAndLoadByteForByte)
 
     expectSameParameters(store, saved);
     EXPECT_EQ(store.activeMode, saved.modes[2]);
-    EXPECT_NE(store.eqValidNumbers, saved.eqValidNumbers) << "allowances are not loaded";
+    EXPECT_EQ(store.eqValidNumbers, saved.eqValidNumbers) << "offline, the file's allowances";
 
-    store.eqValidNumbers = saved.eqValidNumbers;
     const fs::path second = folder / "second.tuner";
     ASSERT_TRUE(Config::save(second));
     EXPECT_EQ(read(second), read(first));
+
+    // Linked to an amplifier, the store keeps the amplifier's allowances.
+    store = DataCenter();
+    store.connected = true;
+    ASSERT_TRUE(Config::load(first));
+    EXPECT_EQ(store.eqValidNumbers, DataCenter().eqValidNumbers);
 }
 
 TEST_F(ConfigTest, LoadKeepsTheActiveModeWithTheFilesValues)
@@ -174,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "the file is truncated (14359 of 14360 bytes)"},
                       BadFileCase{"mode_number_6", [](Bytes &b) { b[12 + 2357 * 3] = 6; },
                                   "mode block 4 names mode 6 (expected 0 to 5)"},
+                      BadFileCase{"mode_named_twice", [](Bytes &b) { b[12 + 2357 * 3] = 1; },
+                                  "mode block 4 names mode 1 again (each mode once)"},
                       BadFileCase{"phase_0xff", [](Bytes &b) { b[12 + 2357 * 2 + 49] = 0xFF; },
                                   "value out of range: mode 2, output FL phase 255 (allowed 0..1)"},
                       BadFileCase{"slope_minus_7", [](Bytes &b) { b[12 + 121 + 6 * 6 + 2] = 0xF9; },

@@ -76,7 +76,7 @@ void fillDistinct(DataCenter &store, int seed, DecibelSteps steps)
     const auto decibels = [&next, steps](int low, int high) -> std::int64_t {
         if (steps == DecibelSteps::quarter)
             return (next((high - low) / 25 + 1) + low / 25) * 25;
-        return (next((high - low) / 7 + 1) + low / 7) * 7;
+        return (next((high - low) / 7) + low / 7) * 7;
     };
     for (auto &mode : store.modes) {
         for (int c = 0; c < channelCount; ++c) {
@@ -89,7 +89,7 @@ void fillDistinct(DataCenter &store, int seed, DecibelSteps steps)
                 band.active = next(2);
                 band.gain = decibels(-3000, 1000);
                 band.frequency = 20 + next(19980);
-                band.qValue = 1 + next(200);
+                band.qValue = 1 + next(100);
             }
         }
         mode.bass = {next(2), next(4), next(101), next(101)};

@@ -1,5 +1,7 @@
 #include "core_test_support.h"
 
+#include <algorithm>
+
 namespace quorin::testing {
 namespace {
 
@@ -9,7 +11,8 @@ namespace bus = broadcast_receiver;
 Bytes replyFrame(std::uint8_t code, const Bytes &payload)
 {
     Bytes frame{0xEF, code, static_cast<std::uint8_t>(payload.size())};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    frame.resize(3 + payload.size());
+    std::copy(payload.begin(), payload.end(), frame.begin() + 3);
     frame.push_back(Message::checksum(payload));
     return frame;
 }

@@ -118,6 +118,68 @@ INSTANTIATE_TEST_SUITE_P(
                   ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
+class AmplifierRanges : public ::testing::TestWithParam<RangeCase> {};
+
+// Values that fit their bytes, so that an amplifier's own parameters holding them load, but
+// that the amplifier cannot use: what is sent is held to the screens' ranges.
+TEST_P(AmplifierRanges, FirstUnusableValueIsDescribed)
+{
+    DataCenter store;
+    fillDistinct(store, 5);
+    GetParam().edit(store);
+    EXPECT_FALSE(firstOutOfRange(store));
+    const auto problem = firstUnusable(store);
+    EXPECT_EQ(problem ? problem->describe() : "", GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, AmplifierRanges,
+    ::testing::Values(
+        RangeCase{"edges_of_every_range",
+                  [](DataCenter &s) {
+                      s.modes[0].volumes[0] = 2000;
+                      s.modes[0].volumes[1] = -2000;
+                      s.modes[0].delays[0] = 1000;
+                      s.modes[0].delays[1] = 0;
+                      s.modes[0].equalizers[0][0] = {1, 1000, 20, 1};
+                      s.modes[0].equalizers[0][1] = {1, -3000, 20000, 100};
+                      s.modes[0].crossOvers[0] = {20, -24, 20000, -24};
+                      s.masterVolume = 5;
+                      s.noises[0] = {1, -90, 1};
+                      s.noises[1] = {1, -50, 20};
+                      s.stereoMono = 1;
+                  },
+                  ""},
+        RangeCase{"delay_65535", [](DataCenter &s) { s.modes[0].delays[2] = 65535; },
+                  "mode 0, output RL delay 65535 (allowed 0..1000)"},
+        RangeCase{"volume_20_25_dB", [](DataCenter &s) { s.modes[1].volumes[0] = 2025; },
+                  "mode 1, output FL volume 2025 (allowed -2000..2000)"},
+        RangeCase{"gain_10_25_dB", [](DataCenter &s) { s.modes[1].equalizers[0][3].gain = 1025; },
+                  "mode 1, output FL, band 3 gain 1025 (allowed -3000..1000)"},
+        RangeCase{"q_0", [](DataCenter &s) { s.modes[2].equalizers[4][0].qValue = 0; },
+                  "mode 2, output CL, band 0 Q 0 (allowed 1..100)"},
+        RangeCase{"q_255", [](DataCenter &s) { s.modes[2].equalizers[4][0].qValue = 255; },
+                  "mode 2, output CL, band 0 Q 255 (allowed 1..100)"},
+        RangeCase{"band_at_0_hz", [](DataCenter &s) { s.modes[3].equalizers[1][9].frequency = 0; },
+                  "mode 3, output FR, band 9 frequency 0 (allowed 20..20000)"},
+        RangeCase{"band_at_65535_hz",
+                  [](DataCenter &s) { s.modes[3].equalizers[1][9].frequency = 65535; },
+                  "mode 3, output FR, band 9 frequency 65535 (allowed 20..20000)"},
+        RangeCase{"crossover_at_0_hz",
+                  [](DataCenter &s) { s.modes[4].crossOvers[7].highFrequency = 0; },
+                  "mode 4, output SWR high-pass frequency 0 (allowed 20..20000)"},
+        RangeCase{"master_volume_127", [](DataCenter &s) { s.masterVolume = 127; },
+                  "master volume 127 (allowed -30..5)"},
+        RangeCase{"stereo_mono_255", [](DataCenter &s) { s.stereoMono = 255; },
+                  "stereo/mono 255 (allowed 0..1)"},
+        RangeCase{"gate_threshold_127", [](DataCenter &s) { s.noises[2].value = 127; },
+                  "gate 2 noise gate threshold 127 (allowed -90..-50)"},
+        RangeCase{"gate_time_0", [](DataCenter &s) { s.noises[0].time = 0; },
+                  "gate 0 noise gate time 0 (allowed 1..20)"},
+        RangeCase{"gate_time_minus_128", [](DataCenter &s) { s.noises[0].time = -128; },
+                  "gate 0 noise gate time -128 (allowed 1..20)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(ParameterRangesTest, ProblemNamesItsPlaceValueAndRange)
 {
     DataCenter store;
@@ -151,9 +213,11 @@ TEST(ParameterRangesTest, DefaultsAndEditedStoresAreInRange)
     EXPECT_FALSE(firstOutOfRange(store));
     store.modeMask = 1;
     EXPECT_FALSE(firstOutOfRange(store));
+    EXPECT_FALSE(firstUnusable(store));
     for (int seed : {0, 7, 1000}) {
         fillDistinct(store, seed, DecibelSteps::hundredths);
         EXPECT_FALSE(firstOutOfRange(store)) << seed;
+        EXPECT_FALSE(firstUnusable(store)) << seed;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -291,6 +292,192 @@ TEST_F(PeqImportTest, ExportThenImportGivesBackTheBandsAndTheCrossover)
     EXPECT_TRUE(planned.clamped.empty());
 }
 
+// A PK filter whose gain is 0 dB on the grid changes nothing: it takes no band (nor counts
+// against the usable ones), no band's frequency or Q changes for it, and it is listed as left
+// out; one of exactly 0 dB is passed over without a word.
+TEST_F(PeqImportTest, FilterFlatOnTheGridIsLeftOutAndChangesNothing)
+{
+    store.eqValidNumbers[1] = 1;
+    const auto planned = plan("Filter 1: ON PK Fc 1000 Hz Gain 0.1 dB Q 3\n"
+                              "Filter 2: ON PK Fc 100 Hz Gain -0.12 dB Q 5\n"
+                              "Filter 3: ON PK Fc 200 Hz Gain 0 dB Q 5\n"
+                              "Filter 4: ON PK Fc 40 Hz Gain 0.125 dB Q 1\n");
+    BandList expected = store.activeMode.equalizers[2];
+    for (auto &band : expected)
+        band = {0, 0, band.frequency, band.qValue};
+    expected[3] = {1, 25, 40, 10}; // half a step goes up to 0.25 dB
+    EXPECT_EQ(planned.bands, expected);
+    std::vector<std::string> listed;
+    for (const auto &clamp : planned.clamped)
+        listed.push_back(clamp.describe());
+    EXPECT_EQ(listed, (std::vector<std::string>{
+                          "line 1: gain 0.1 dB is 0 dB on the amplifier's 0.25 dB grid; the "
+                          "filter changes nothing and is left out",
+                          "line 2: gain -0.12 dB is 0 dB on the amplifier's 0.25 dB grid; the "
+                          "filter changes nothing and is left out",
+                          "line 4: gain 0.125 dB is not on the amplifier's 0.25 dB grid; 0.25 dB "
+                          "is used"}));
+}
+
+// What importing `text` into output 2 of `store` comes to; a failure that names the first
+// problem when the text or the import is refused.
+std::optional<PeqImport> importInto(const std::string &text, const DataCenter &store)
+{
+    const auto parsed = parsePeqText(text);
+    if (const auto *problems = std::get_if<std::vector<PeqProblem>>(&parsed)) {
+        ADD_FAILURE() << problems->front().describe() << " in\n" << text;
+        return std::nullopt;
+    }
+    auto planned = planPeqImport(std::get<PeqText>(parsed), store, 2);
+    if (const auto *problems = std::get_if<std::vector<PeqProblem>>(&planned)) {
+        ADD_FAILURE() << problems->front().describe() << " in\n" << text;
+        return std::nullopt;
+    }
+    return std::get<PeqImport>(std::move(planned));
+}
+
+// One line per band, "band 21: on, -300, 1000 Hz, Q x 10 = 10", for a readable difference.
+std::string bandLines(const BandList &bands)
+{
+    std::string lines;
+    for (std::size_t band = 0; band < bands.size(); ++band) {
+        const auto &model = bands[band];
+        lines += "band " + std::to_string(band + 1) + ": " + (model.active ? "on" : "off") + ", " +
+                 std::to_string(model.gain) + ", " + std::to_string(model.frequency) +
+                 " Hz, Q x 10 = " + std::to_string(model.qValue) + "\n";
+    }
+    return lines;
+}
+
+// A preset may hold what no screen sets and an import refuses. Its export is one the import
+// takes as it is (nothing refused, nothing moved), and says what it wrote instead and why.
+TEST(PeqExport, WhatAnImportRefusesIsWrittenAsItWouldTakeIt)
+{
+    struct Case {
+        const char *name;
+        void (*change)(DataCenter &store); // of output 2 (RL)
+        std::vector<std::string> lines;    // among the file's lines
+        std::string absent;
+    };
+    const Case cases[] = {
+        {"q_0",
+         [](DataCenter &store) {
+             store.activeMode.equalizers[2][7] = {1, 200, 1000, 0};
+         },
+         {"# Band 8 has Q 0.0, which the amplifier cannot take: written as Q 0.1.",
+          "Filter 8: ON PK Fc 1000 Hz Gain 2.00 dB Q 0.1"},
+         ""},
+        {"band_at_0_hz",
+         [](DataCenter &store) {
+             store.activeMode.equalizers[2][4] = {1, -300, 0, 10};
+         },
+         {"# Band 5 is left out: at 0 Hz a filter changes nothing."},
+         "Filter 5:"},
+        {"crossover_at_0_hz_and_above_20_khz",
+         [](DataCenter &store) {
+             store.activeMode.crossOvers[2] = {0, -12, 65535, -24};
+         },
+         {"# The high-pass at 0 Hz is written at 20 Hz, the nearest frequency the amplifier takes.",
+          "# The low-pass at 65535 Hz is written at 20000 Hz, the nearest frequency the amplifier "
+          "takes.",
+          "# Crossover: HP 20 Hz 12 dB/oct; LP 20000 Hz 24 dB/oct"},
+         ""},
+        {"slope_the_amplifier_lacks",
+         [](DataCenter &store) {
+             store.activeMode.crossOvers[2] = {80, -7, 20000, 0};
+         },
+         {"# The high-pass slope 7 dB/oct is none the amplifier has: written off (0 dB/oct).",
+          "# Crossover: HP 80 Hz 0 dB/oct; LP 20000 Hz 0 dB/oct"},
+         ""},
+        {"band_the_model_lacks",
+         [](DataCenter &store) {
+             store.eqTotal = 31;
+             store.activeMode.equalizers[2][1] = {1, -300, 25, 10};
+         },
+         {"# Band 2 is left out: this amplifier has no such band."},
+         "Filter 2:"},
+        // Gains on more bands than the output may have on: those switched off go OFF first.
+        {"more_bands_than_allowed",
+         [](DataCenter &store) {
+             store.eqValidNumbers[1] = 2;
+             auto &bands = store.activeMode.equalizers[2];
+             bands[5] = {1, -300, 63, 10};
+             bands[9] = {0, 200, 160, 10};
+             bands[20] = {1, 400, 1250, 10};
+             bands[30] = {1, 100, 7300, 10};
+         },
+         {"# Band 10 is written OFF: output RL may have 2 bands on.",
+          "# Band 31 is written OFF: output RL may have 2 bands on.",
+          "Filter 6: ON PK Fc 63 Hz Gain -3.00 dB Q 1.0",
+          "Filter 10: OFF PK Fc 160 Hz Gain 2.00 dB Q 1.0",
+          "Filter 21: ON PK Fc 1250 Hz Gain 4.00 dB Q 1.0",
+          "Filter 31: OFF PK Fc 7300 Hz Gain 1.00 dB Q 1.0"},
+         ""},
+    };
+    for (const auto &exported : cases) {
+        SCOPED_TRACE(exported.name);
+        DataCenter store;
+        exported.change(store);
+        const std::string text = toPeqText(store, 2);
+        for (const auto &line : exported.lines)
+            EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << " in\n" << text;
+        if (!exported.absent.empty()) {
+            EXPECT_EQ(text.find(exported.absent), std::string::npos) << text;
+        }
+        if (const auto planned = importInto(text, store)) {
+            EXPECT_TRUE(planned->clamped.empty()) << planned->clamped.front().describe();
+        }
+    }
+}
+
+// An export comes back on the bands it came from, into the same store or into one whose
+// output is flat, also where a flat band before a filter's own is at the same frequency.
+TEST(PeqExport, ExportComesBackOnItsOwnBands)
+{
+    const std::pair<const char *, void (*)(BandList &)> cases[] = {
+        // Band 20 (1000 Hz) is flat.
+        {"two_bands_at_a_flat_bands_frequency",
+         [](BandList &bands) {
+             bands[20] = {1, -300, 1000, 10};
+             bands[21] = {1, 250, 1000, 40};
+         }},
+        // Band 6 (63 Hz) is flat.
+        {"a_band_at_a_flat_bands_frequency",
+         [](BandList &bands) {
+             bands[30] = {1, -450, 63, 20};
+             bands[31] = {1, 200, 8000, 30};
+         }},
+    };
+    for (const auto &[name, change] : cases) {
+        DataCenter store;
+        auto &bands = store.activeMode.equalizers[2];
+        change(bands);
+        const std::string text = toPeqText(store, 2);
+        for (const bool flat : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (flat ? ", into a flat output" : ""));
+            DataCenter into = store;
+            if (flat) {
+                for (auto &band : into.activeMode.equalizers[2]) {
+                    band.gain = 0;
+                    band.active = 0;
+                }
+            }
+            if (const auto planned = importInto(text, into)) {
+                EXPECT_EQ(bandLines(planned->bands), bandLines(bands)) << text;
+            }
+        }
+    }
+    // Into an amplifier that lacks the band, the filter takes the nearest one it has.
+    DataCenter from;
+    from.activeMode.equalizers[2][1] = {1, -300, 25, 10};
+    DataCenter into;
+    into.eqTotal = 31;
+    const auto planned = importInto(toPeqText(from, 2), into);
+    ASSERT_TRUE(planned);
+    EXPECT_EQ(planned->bands[1].gain, 0);
+    EXPECT_EQ(planned->bands[0].gain + planned->bands[2].gain, -300);
+}
+
 struct GridCase {
     const char *name;
     std::string text;
@@ -351,11 +538,15 @@ const GridCase gridCases[] = {
      "line 1: gain -3.1 dB is not on the amplifier's 0.25 dB grid; -3.00 dB is used"},
     {"gain_half_a_step", "Filter 1: ON PK Fc 1000 Hz Gain 3.125 dB Q 1\n", Field::gain, 325,
      "line 1: gain 3.125 dB is not on the amplifier's 0.25 dB grid; 3.25 dB is used"},
+    {"gain_to_the_step_below", "Filter 1: ON PK Fc 1000 Hz Gain -7.20 dB Q 1\n", Field::gain, -725,
+     "line 1: gain -7.2 dB is not on the amplifier's 0.25 dB grid; -7.25 dB is used"},
     {"gain_on_the_grid", "Filter 1: ON PK Fc 1000 Hz Gain -3.5 dB Q 1\n", Field::gain, -350, ""},
     {"gain_beyond_the_range_and_off_the_grid", "Filter 1: ON PK Fc 1000 Hz Gain 12.3 dB Q 1\n",
      Field::gain, 1000, "line 1: gain 12.30 dB is outside the range; 10.00 dB is used"},
     {"frequency_off_the_grid", "Filter 1: ON PK Fc 63.5 Hz Gain 2 dB Q 1\n", Field::frequency, 64,
      "line 1: frequency 63.5 Hz is not on the amplifier's 1 Hz grid; 64 Hz is used"},
+    {"frequency_down_to_the_grid", "Filter 1: ON PK Fc 63.4 Hz Gain 2 dB Q 1\n", Field::frequency,
+     63, "line 1: frequency 63.4 Hz is not on the amplifier's 1 Hz grid; 63 Hz is used"},
     {"q_off_the_grid", "Filter 1: ON PK Fc 1000 Hz Gain 2 dB Q 1.41\n", Field::q, 14,
      "line 1: Q 1.41 is not on the amplifier's 0.1 grid; 1.4 is used"},
     {"q_half_a_step", "Filter 1: ON PK Fc 1000 Hz Gain 2 dB Q 2.25\n", Field::q, 23,

@@ -7,6 +7,7 @@
 #include "quorin/message/authenticate_message.h"
 #include "quorin/message2/import_message.h"
 #include "quorin/models/device.h"
+#include "quorin/parameter_ranges.h"
 
 #include <cmath>
 #include <set>
@@ -103,6 +104,11 @@ void DeviceSession::push(std::filesystem::path file)
         result = quorin::Config::decode(_presetBytes, scratch);
     if (!result) {
         _finish({exitUsage, _file.string() + ": " + result.reason});
+        return;
+    }
+    // A value that fits its bytes but the amplifier cannot use is refused before connecting.
+    if (const auto unusable = quorin::firstUnusable(scratch)) {
+        _finish({exitUsage, _file.string() + ": value out of range: " + unusable->describe()});
         return;
     }
     _start(Goal::push);

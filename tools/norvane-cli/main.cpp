@@ -118,21 +118,28 @@ constexpr const char *presetPeqImportHelp =
 
 Puts the filters of a parametric-EQ text file (as room-measurement programs
 export it: "Preamp: -6 dB", "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 1.41")
-into output C (0-11) of stored mode M (0-5) and writes FILE back. Each PK
-filter takes the free band nearest to it in frequency; the other bands go to
-0 dB. A Preamp is added to the output volume; HP and LP lines (Q 0.707) set
-the crossover at 12 dB/oct. Values outside the amplifier's ranges or between
-the steps of its grid (0.25 dB, 1 Hz, Q 0.1) are moved into range and onto the
-grid, and listed. A filter the amplifier cannot do, or more PK filters than
-the output has bands, refuses the whole file (exit 2, FILE unchanged).
+into output C (0-11) of stored mode M (0-5) and writes FILE back; the rest of
+FILE, its band allowances included, keeps its bytes. Each PK filter takes the
+free band nearest to it in frequency (a file written by peq-export puts each
+filter back on its own band); the other bands go to 0 dB. A Preamp is added
+to the output volume; HP and LP lines (Q 0.707) set the crossover at
+12 dB/oct. Values outside the amplifier's ranges or between the steps of its
+grid (0.25 dB, 1 Hz, Q 0.1) are moved into range and onto the grid, and
+listed; a filter whose gain comes to 0 dB on the grid is left out and listed.
+A filter the amplifier cannot do, or more PK filters than the output may have
+on, refuses the whole file (exit 2, FILE unchanged). When every allowance of
+FILE fits 31 bands, the bands a 31-band amplifier lacks are not used.
 )";
 
 constexpr const char *presetPeqExportHelp =
     R"(Usage: norvane-cli preset peq-export FILE --mode M --output C [PEQ.txt]
 
 Writes output C (0-11) of stored mode M (0-5) as parametric-EQ text: its bands
-with a gain as PK filters, its crossover as a comment that peq-import reads
-back. To PEQ.txt, or to standard output without it.
+with a gain as PK filters numbered by band, its crossover as a comment that
+peq-import reads back. A value peq-import would refuse is written as import
+would take it, or the band is left out, with a comment line saying why. To
+PEQ.txt (a regular file or a new one, never FILE itself), or to standard
+output without it.
 )";
 
 constexpr const char *presetSlicesHelp = R"(Usage: norvane-cli preset slices FILE
@@ -170,8 +177,9 @@ only when everything arrived.
 
 constexpr const char *pushHelp = R"(Usage: norvane-cli [global options] device push FILE
 
-Checks the preset FILE, connects to the amplifier (--device, or the first
-one found), logs in (--password when it asks for one), sends the file's six
+Checks the preset FILE (every value within what the amplifier uses: delays
+up to 20 ms, Q 0.1-10, 20-20000 Hz, ...; exit 2 before connecting otherwise),
+connects to the amplifier (--device, or the first one found), logs in (--password when it asks for one), sends the file's six
 modes and global settings slice by slice, each after the amplifier
 acknowledged the one before, with progress on standard error, and then
 disconnects.

@@ -193,6 +193,18 @@ private:
     quorin::DataCenter _saved;
 };
 
+// A preset file does not say how many bands its amplifier has. One whose allowances all fit
+// in 31 bands may come from a model that lacks five of the 36, so planning leaves those five
+// out: what it plans is then valid on either model.
+std::int64_t bandTotalForAllowances(const std::array<std::int64_t, quorin::pairCount> &allowances)
+{
+    for (const auto allowance : allowances) {
+        if (allowance > 31)
+            return 36;
+    }
+    return 31;
+}
+
 // The file with stored mode `mode` selected as the working mode, once --mode and --output
 // are checked to name a mode and an output; otherwise says what is wrong.
 std::optional<Preset> readPresetMode(const std::filesystem::path &file, std::optional<long> mode,
@@ -290,6 +302,7 @@ int presetPeqImport(const std::filesystem::path &file, std::optional<long> mode,
         return exitUsage;
     }
     auto &store = preset->store;
+    store.eqTotal = bandTotalForAllowances(store.eqValidNumbers);
     const int number = static_cast<int>(*mode);
     const int channel = static_cast<int>(*output);
     const auto parsed = quorin::tuning::parsePeqText(text);
@@ -310,8 +323,7 @@ int presetPeqImport(const std::filesystem::path &file, std::optional<long> mode,
     if (plan.crossOver)
         store.activeMode.crossOvers[c] = *plan.crossOver;
     store.saveModeTo(number);
-    StoreScope scope(store);
-    const auto saved = quorin::Config::save(file);
+    const auto saved = quorin::Config::save(file, store);
     if (!saved) {
         err << "norvane-cli: " << file.string() << ": " << saved.reason << '\n';
         return exitUsage;

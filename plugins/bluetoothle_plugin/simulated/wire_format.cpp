@@ -184,9 +184,14 @@ std::uint8_t checksum(ByteView bytes)
 
 Bytes shortFrame(std::uint8_t code, ByteView payload)
 {
-    Bytes frame{shortStartToApp, code, static_cast<std::uint8_t>(payload.size())};
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    frame.push_back(checksum(payload));
+    // Sized once: growing a three-byte vector by the payload makes g++ 12 at -O3 warn about
+    // a read past the old buffer that never happens.
+    Bytes frame(3 + payload.size() + 1);
+    frame[0] = shortStartToApp;
+    frame[1] = code;
+    frame[2] = static_cast<std::uint8_t>(payload.size());
+    std::copy(payload.begin(), payload.end(), frame.begin() + 3);
+    frame.back() = checksum(payload);
     return frame;
 }
 

@@ -150,13 +150,14 @@ private slots:
         QFile exported(_answer);
         QVERIFY(exported.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(exported.readAll());
-        QVERIFY(text.contains("Filter 1: ON PK Fc 990 Hz Gain -4.50 dB Q 2.0\n"));
-        QVERIFY(text.contains("Filter 2: ON PK Fc 12000 Hz Gain 10.00 dB Q 1.0\n"));
+        QVERIFY(text.contains("Filter 20: ON PK Fc 990 Hz Gain -4.50 dB Q 2.0\n"));
+        QVERIFY(text.contains("Filter 34: ON PK Fc 12000 Hz Gain 10.00 dB Q 1.0\n"));
         QVERIFY(text.contains("(-2.00 dB) is not part of this file"));
     }
 
     // What a file brings is put on the amplifier's grid before it reaches the store, so the
-    // screen shows what the amplifier holds; what moved is listed.
+    // screen shows what the amplifier holds; what moved is listed, and a filter that comes to
+    // 0 dB is listed as left out and changes no band.
     void importedValuesAreOnTheAmplifiersGrid_data()
     {
         QTest::addColumn<QByteArray>("preamp");
@@ -176,10 +177,16 @@ private slots:
         QFETCH(QString, listed);
         start();
         QCOMPARE(DataCenter::instance().activeMode.volumes[0], 0);
+        const auto q1000 = DataCenter::instance().activeMode.equalizers[0][19].qValue;
+        QCOMPARE(DataCenter::instance().activeMode.equalizers[0][19].frequency, 1000);
         _answer = write("grid.txt", "Preamp: " + preamp +
-                                        " dB\nFilter 1: ON PK Fc 63.5 Hz Gain -3.1 dB Q 4.32\n");
+                                        " dB\nFilter 1: ON PK Fc 63.5 Hz Gain -3.1 dB Q 4.32\n"
+                                        "Filter 2: ON PK Fc 1000 Hz Gain 0.1 dB Q 3\n");
         QVERIFY(clickText(_session.app(), "导入EQ"));
         const auto &mode = DataCenter::instance().activeMode;
+        QCOMPARE(mode.equalizers[0][19].frequency, 1000);
+        QCOMPARE(mode.equalizers[0][19].qValue, q1000);
+        QCOMPARE(mode.equalizers[0][19].gain, 0);
         QCOMPARE(mode.volumes[0], volume);
         const auto band = std::find_if(mode.equalizers[0].begin(), mode.equalizers[0].end(),
                                        [](const auto &model) { return model.gain != 0; });
@@ -203,7 +210,9 @@ private slots:
         QCOMPARE(lines,
                  (QStringList{listed, "第2行：频率 63.5 Hz 不在放大器的 1 Hz 步进上，改为 64 Hz",
                               "第2行：增益 -3.1 dB 不在放大器的 0.25 dB 步进上，改为 -3.00 dB",
-                              "第2行：Q 4.32 不在放大器的 0.1 步进上，改为 4.3"}));
+                              "第2行：Q 4.32 不在放大器的 0.1 步进上，改为 4.3",
+                              "第3行：增益 0.1 dB 在放大器的 0.25 dB 步进上为 0 dB，"
+                              "这个滤波器不起作用，已略过"}));
     }
 
     void refusedFileChangesNothing_data()
@@ -218,10 +227,11 @@ private slots:
                "第2行：放大器没有这种滤波器（只有 PK、HP、LP）\n"
                "第3行：无法读取";
         // Not an equalizer file at all: it would have set every band flat.
-        const QString noFilters = "不能导入 refused.txt，没有改动任何数值：\n没有找到滤波器（不是均衡文件）";
+        const QString noFilters =
+            "不能导入 refused.txt，没有改动任何数值：\n没有找到滤波器（不是均衡文件）";
         QTest::newRow("empty") << QByteArray() << noFilters;
-        QTest::newRow("a measurement") << QByteArray("* Freq(Hz) SPL(dB)\n20 80\n100 82\n")
-                                       << noFilters;
+        QTest::newRow("a measurement")
+            << QByteArray("* Freq(Hz) SPL(dB)\n20 80\n100 82\n") << noFilters;
         QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe\x10", 5) << noFilters;
     }
 
