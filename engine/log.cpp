@@ -12,10 +12,38 @@ LogSink &currentSink()
     return sink;
 }
 
+// The beginning of the lines the current sink keeps; empty for all of them.
+std::string &keptHead()
+{
+    static std::string head;
+    return head;
+}
+
+// Compared character by character, first characters first: most lines differ there.
+bool beginsWith(std::string_view line, std::string_view head)
+{
+    if (line.size() < head.size())
+        return false;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (line[i] != head[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool logWants(std::string_view head)
+{
+    const std::string &kept = keptHead();
+    // A head shorter than the kept one cannot tell: the line may still begin with it.
+    return kept.empty() || beginsWith(head, kept) || beginsWith(kept, head);
+}
 
 void log(std::string_view line)
 {
+    if (!keptHead().empty() && !beginsWith(line, keptHead()))
+        return;
     if (const auto &sink = currentSink()) {
         sink(line);
         return;
@@ -27,16 +55,19 @@ void log(std::string_view line)
 
 LogSink setLogSink(LogSink sink)
 {
+    keptHead().clear();
     return std::exchange(currentSink(), std::move(sink));
 }
 
-ScopedLogSink::ScopedLogSink(LogSink sink)
-    : _previous(setLogSink(std::move(sink)))
+ScopedLogSink::ScopedLogSink(LogSink sink, std::string head)
+    : _previous(std::exchange(currentSink(), std::move(sink)))
+    , _previousHead(std::exchange(keptHead(), std::move(head)))
 {}
 
 ScopedLogSink::~ScopedLogSink()
 {
-    setLogSink(std::move(_previous));
+    currentSink() = std::move(_previous);
+    keptHead() = std::move(_previousHead);
 }
 
 std::string toHex(std::span<const std::uint8_t> bytes)

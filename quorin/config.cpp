@@ -174,19 +174,16 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
         named[number] = true;
     }
 
-    // The file's values are checked on their own: a mode the file does not
-    // name keeps the store's, which is not the file's to answer for.
-    DataCenter fromFile;
-    readPresetContents(bytes, fromFile);
-    if (auto problem = firstOutOfRange(fromFile)) {
+    // Every mode is named once, so the file replaces every value the range check looks at:
+    // what it checks is the file's own.
+    DataCenter next = store;
+    readPresetContents(bytes, next);
+    if (auto problem = firstOutOfRange(next)) {
         auto refused = FileResult::failure(FileProblem::outOfRange,
                                            "value out of range: " + problem->describe());
         refused.outOfRange = std::move(problem);
         return refused;
     }
-
-    DataCenter next = store;
-    readPresetContents(bytes, next);
     // Offline, the file's band allowances describe the amplifier the work is for, and
     // writing the store back must keep them; a linked store keeps the amplifier's (a file
     // whose allowances differ is refused before it gets here).

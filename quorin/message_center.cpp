@@ -9,6 +9,7 @@
 #include "quorin/models/device.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorin {
 namespace {
@@ -21,6 +22,32 @@ Bytes &receiveBuffer()
 {
     static Bytes buffer;
     return buffer;
+}
+
+// Where the bytes not yet taken begin in the receive buffer. Frames are taken by moving it
+// on, and the buffer sheds what was taken once per delivery: erasing every frame from the
+// front would move the rest of a long delivery once per frame.
+std::size_t &receiveStart()
+{
+    static std::size_t start = 0;
+    return start;
+}
+
+ByteView pendingBytes()
+{
+    return ByteView(receiveBuffer()).subspan(receiveStart());
+}
+
+// Where the first byte that starts a frame (0xEF or 0xFA) lies; the size when there is none.
+// Searched with memchr, the second start byte only before the first one found.
+std::size_t firstFrameStart(ByteView bytes)
+{
+    std::size_t end = bytes.size();
+    for (const std::uint8_t start : {shortStartIn, longStart}) {
+        if (const void *found = std::memchr(bytes.data(), start, end))
+            end = static_cast<std::size_t>(static_cast<const std::uint8_t *>(found) - bytes.data());
+    }
+    return end;
 }
 
 Communicator *&currentCommunicator()
@@ -133,12 +160,17 @@ std::string Message::describe() const
 {
     // A parameter image is 11745 bytes; its head is enough for a log line.
     constexpr std::size_t shownBytes = 64;
-    const Bytes frame = data();
+    // A received frame is read where it is kept rather than copied.
+    const Bytes built = _data ? Bytes() : data();
+    const Bytes &frame = _data ? *_data : built;
     const ByteView head = ByteView(frame).first(std::min(frame.size(), shownBytes));
-    std::string text = carriesSecret() ? maskedHex(head) : frameForLog(head);
+    std::string text = name();
+    text += '(';
+    text += carriesSecret() ? maskedHex(head) : frameForLog(head);
     if (frame.size() > shownBytes)
         text += "... (" + std::to_string(frame.size()) + " bytes)";
-    return std::string(name()) + "(" + text + ")";
+    text += ')';
+    return text;
 }
 
 std::string frameForLog(ByteView frame)
@@ -219,12 +251,12 @@ Decoded parseShortFrame(ByteView bytes)
     const ByteView frame = bytes.first(frameSize);
     const std::uint8_t computed = Message::checksum(frame.subspan(3, payloadSize));
     if (computed != frame[frameSize - 1]) {
-        engine::log("checksum error: " + std::to_string(computed));
+        engine::log("checksum error: ", [&] { return std::to_string(computed); });
         return Decoded::dropped(frameSize);
     }
     auto message = createShortMessage(frame[1], Bytes(frame.begin(), frame.end()));
     if (!message) {
-        engine::log("unknown frame code: " + std::to_string(frame[1]));
+        engine::log("unknown frame code: ", [&] { return std::to_string(frame[1]); });
         return Decoded::dropped(frameSize);
     }
     if (payloadSize < message->requiredPayloadLength()) {
@@ -258,7 +290,7 @@ Decoded parseLongFrame(ByteView bytes)
     }
     if (bodyLength < 2) {
         // No room for a code byte and a checksum.
-        engine::log("v2: body length " + std::to_string(bodyLength) + " too short");
+        engine::log("v2: body length ", [&] { return std::to_string(bodyLength) + " too short"; });
         return Decoded::dropped(frameSize);
     }
 
@@ -272,7 +304,7 @@ Decoded parseLongFrame(ByteView bytes)
     }
     auto message = createLongMessage(frame[4], Bytes(frame.begin(), frame.end()));
     if (!message) {
-        engine::log("v2: unknown frame code: " + std::to_string(frame[4]));
+        engine::log("v2: unknown frame code: ", [&] { return std::to_string(frame[4]); });
         return Decoded::dropped(frameSize);
     }
     return Decoded::taken(std::move(message), frameSize);
@@ -292,41 +324,41 @@ void MessageCenter::onReceive(ByteView bytes)
 {
     auto &buffer = receiveBuffer();
     buffer.insert(buffer.end(), bytes.begin(), bytes.end());
-    while (!buffer.empty()) {
-        const std::size_t before = buffer.size();
+    while (!pendingBytes().empty()) {
+        const std::size_t before = pendingBytes().size();
         auto message = _parseMessage();
-        engine::log("Message: " + (message ? message->describe() : std::string("null")));
+        engine::log("Message: ",
+                    [&] { return message ? message->describe() : std::string("null"); });
         if (message)
             message->receive();
-        else if (buffer.size() == before)
+        else if (pendingBytes().size() == before)
             break; // the frame at the head waits for more bytes
     }
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(receiveStart()));
+    receiveStart() = 0;
 }
 
 std::unique_ptr<Message> MessageCenter::_parseMessage()
 {
-    auto &buffer = receiveBuffer();
-    if (buffer.empty())
+    const ByteView pending = pendingBytes();
+    if (pending.empty())
         return nullptr;
-    engine::log("buffer(" + std::to_string(buffer.size()) + ")");
+    engine::log("buffer(", [&] { return std::to_string(pending.size()) + ")"; });
 
-    const auto start = std::find_if(buffer.begin(), buffer.end(), [](std::uint8_t byte) {
-        return byte == shortStartIn || byte == longStart;
-    });
-    if (start != buffer.begin()) {
-        engine::log("skipped " + std::to_string(start - buffer.begin()) +
-                    " bytes before a frame start");
-        buffer.erase(buffer.begin(), start);
+    const std::size_t skipped = firstFrameStart(pending);
+    if (skipped > 0) {
+        engine::log("skipped ",
+                    [&] { return std::to_string(skipped) + " bytes before a frame start"; });
+        receiveStart() += skipped;
         return nullptr;
     }
 
-    Decoded decoded = parseFrom(buffer);
+    Decoded decoded = parseFrom(pending);
     if (decoded.message) {
-        engine::log("LEN: " + std::to_string(decoded.message->length()));
-        engine::log("DATA: " + decoded.message->describe());
+        engine::log("LEN: ", [&] { return std::to_string(decoded.message->length()); });
+        engine::log("DATA: ", [&] { return decoded.message->describe(); });
     }
-    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(
-                                                      std::min(decoded.consumed, buffer.size())));
+    receiveStart() += std::min(decoded.consumed, pending.size());
     return std::move(decoded.message);
 }
 
@@ -341,12 +373,13 @@ bool MessageCenter::sendMessage(const Message &message)
 
 std::size_t MessageCenter::bufferedSize()
 {
-    return receiveBuffer().size();
+    return pendingBytes().size();
 }
 
 void MessageCenter::clearBuffer()
 {
     receiveBuffer().clear();
+    receiveStart() = 0;
 }
 
 // ---- Communicator ----------------------------------------------------------

@@ -74,7 +74,9 @@ struct Place {
     std::optional<int> index;
 };
 
-OutOfRange problemAt(ParameterField field, const Place &place, std::int64_t value, Range range)
+// Kept out of line: the checks run for every value of a preset, a problem is rare.
+[[gnu::cold, gnu::noinline]] OutOfRange problemAt(ParameterField field, const Place &place,
+                                                  std::int64_t value, Range range)
 {
     return {.field = field,
             .mode = place.mode,
@@ -87,8 +89,8 @@ OutOfRange problemAt(ParameterField field, const Place &place, std::int64_t valu
             .allowedValues = {}};
 }
 
-std::optional<OutOfRange> outside(ParameterField field, const Place &place, std::int64_t value,
-                                  Range range)
+inline std::optional<OutOfRange> outside(ParameterField field, const Place &place,
+                                         std::int64_t value, Range range)
 {
     if (value >= range.minimum && value <= range.maximum)
         return std::nullopt;

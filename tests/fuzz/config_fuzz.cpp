@@ -1,73 +1,104 @@
-// Loads arbitrary files as preset files. A refused file must leave the store
-// exactly as it was; an accepted one must survive a save and load unchanged.
+// Takes arbitrary bytes as the contents of preset files. A refused file must leave the store
+// exactly as it was; an accepted one must survive encoding and decoding unchanged.
 
 #include "fuzz_support.h"
 
 #include "quorin/config.h"
 #include "quorin/data_center.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
-#include <unistd.h>
+#include <cstring>
+#include <span>
+#include <type_traits>
 
 namespace {
 
 using quorin::Config;
 using quorin::DataCenter;
 
-// The file the target saves to and loads from, removed when the fuzzer ends.
-const std::filesystem::path &scratchFile()
-{
-    struct Scratch {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() /
-            ("norvane-config-fuzz-" + std::to_string(::getpid()) + ".tuner");
-        ~Scratch()
-        {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
+// What every run starts from, made once: making a store costs more than the
+// rest of a run, copying one little.
+struct Fixture {
+    const DataCenter factory;
+    // The factory store with each mode selected: the store before a run.
+    const std::array<DataCenter, quorin::modeCount> before = [this] {
+        std::array<DataCenter, quorin::modeCount> stores;
+        for (int mode = 0; mode < quorin::modeCount; ++mode) {
+            stores[mode] = factory;
+            stores[mode].selectMode(mode);
         }
-    };
-    static const Scratch scratch;
-    return scratch.path;
+        return stores;
+    }();
+    // The store as a file left it (assigned, not made, in a run).
+    DataCenter loaded;
+    // Whether the store may hold more than the factory values and a selected mode.
+    bool storeChanged = true;
+};
+
+// Modes are numbers without gaps between them, so equal modes are equal bytes;
+// comparing the bytes takes a fraction of comparing band by band.
+template<typename Modes>
+bool sameModes(const Modes &a, const Modes &b)
+{
+    static_assert(std::has_unique_object_representations_v<Modes>);
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Every member of the two stores alike: what a preset file holds and more.
+// (Comparing their files instead would encode both, which takes longer than
+// the rest of a run.)
 bool sameStore(const DataCenter &a, const DataCenter &b)
 {
-    return Config::encode(a) == Config::encode(b) && a.activeMode == b.activeMode &&
-           a.effect == b.effect;
+    return sameModes(a.modes, b.modes) && sameModes(a.activeMode, b.activeMode) &&
+           a.effect == b.effect && a.modeMask == b.modeMask && a.source == b.source &&
+           a.masterVolume == b.masterVolume && a.combiners == b.combiners &&
+           a.stereoMono == b.stereoMono && a.mutes == b.mutes && a.tests == b.tests &&
+           a.highMixValues == b.highMixValues && a.highMixInputs == b.highMixInputs &&
+           a.lowMixValues == b.lowMixValues && a.lowMixInputs == b.lowMixInputs &&
+           a.digitMixValues == b.digitMixValues && a.digitMixInputs == b.digitMixInputs &&
+           a.noises == b.noises && a.noiseSlave == b.noiseSlave &&
+           a.frequencyMixs == b.frequencyMixs && a.eqValidNumbers == b.eqValidNumbers &&
+           a.eqTotal == b.eqTotal && a.mixEnabled == b.mixEnabled &&
+           a.bassEnabled == b.bassEnabled && a.linkEnabled == b.linkEnabled &&
+           a.isEqualizerLinked == b.isEqualizerLinked &&
+           a.currentEqualizerChannel == b.currentEqualizerChannel &&
+           a.currentMixChannel == b.currentMixChannel && a.connected == b.connected &&
+           a.inited == b.inited && a.initProgress == b.initProgress &&
+           a.deviceModel == b.deviceModel && a.firmwareVersion == b.firmwareVersion &&
+           a.activationDate == b.activationDate;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    CapturedLog log;
+    static Fixture fixture;
+    SilencedLog log;
     auto &store = DataCenter::instance();
-    store = DataCenter();
-    store.selectMode(static_cast<int>(size % 6));
-    {
-        std::ofstream file(scratchFile(), std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    if (fixture.storeChanged) {
+        store = fixture.factory;
+        fixture.storeChanged = false;
     }
-    const DataCenter before = store;
+    const int mode = static_cast<int>(size % quorin::modeCount);
+    store.selectMode(mode);
+    // The contents as a preset file holds them: its first presetFileSize bytes (reading the
+    // file itself is the same for any contents, and tested on its own).
+    const std::span<const std::uint8_t> contents(data, std::min(size, quorin::presetFileSize));
 
-    store.connected = true;
-    Config::isMatch(scratchFile());
-    store.connected = false;
+    Config::allowancesMatch(contents);
 
-    if (!Config::load(scratchFile())) {
-        if (!sameStore(store, before))
+    if (!Config::decode(contents, store)) {
+        if (!sameStore(store, fixture.before[mode]))
             std::abort();
         return 0;
     }
-    const DataCenter loaded = store;
-    if (!Config::save(scratchFile()) || !Config::load(scratchFile()) || !sameStore(store, loaded))
+    fixture.storeChanged = true;
+    fixture.loaded = store;
+    if (!Config::decode(Config::encode(store), store) || !sameStore(store, fixture.loaded))
         std::abort();
     return 0;
 }

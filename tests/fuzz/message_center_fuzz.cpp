@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -26,9 +27,16 @@ struct Outcome {
 
 Outcome deliver(std::span<const std::uint8_t> stream, std::uint32_t seed, bool split)
 {
-    DataCenter::instance() = DataCenter();
+    // A factory store made once: copying it is cheaper than making one, and only a
+    // delivery that decoded a frame can have changed more than the load progress.
+    static const DataCenter factory;
+    static bool framesDecoded = true;
+    auto &store = DataCenter::instance();
+    if (framesDecoded)
+        store = factory;
+    store.initProgress = factory.initProgress;
     MessageCenter::clearBuffer();
-    CapturedLog log;
+    CapturedLog log("DATA: ");
     std::size_t at = 0;
     std::uint32_t state = seed | 1;
     while (at < stream.size()) {
@@ -43,13 +51,8 @@ Outcome deliver(std::span<const std::uint8_t> stream, std::uint32_t seed, bool s
         MessageCenter::onReceive(stream.subspan(at, piece));
         at += piece;
     }
-    Outcome outcome;
-    for (const auto &line : log.lines) {
-        if (line.rfind("DATA: ", 0) == 0)
-            outcome.decoded.push_back(line);
-    }
-    outcome.buffered = MessageCenter::bufferedSize();
-    return outcome;
+    framesDecoded = !log.lines.empty();
+    return {std::move(log.lines), MessageCenter::bufferedSize()};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/channels.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/manual_event_loop.h"
 #include "engine/message_codec.h"
 
@@ -88,6 +89,34 @@ TEST(Codec, MethodCallsAndAnswers)
     EXPECT_EQ(error.errorMessage, "no id");
     EXPECT_TRUE(codec::decodeResult(std::nullopt).notImplemented);
     EXPECT_FALSE(codec::decodeMethodCall(codec::encode(Value("connect"))).has_value());
+}
+
+// A sink that keeps only lines of one beginning gets exactly those, and the lines of other
+// beginnings are not made; the sink before it gets everything again afterwards.
+TEST(Log, SinkKeepingOneBeginningGetsOnlyThoseLines)
+{
+    std::vector<std::string> all;
+    const ScopedLogSink outer([&all](std::string_view line) { all.emplace_back(line); });
+    int made = 0;
+    {
+        std::vector<std::string> kept;
+        const ScopedLogSink inner([&kept](std::string_view line) { kept.emplace_back(line); },
+                                  "DATA: ");
+        log("buffer(", [&made] {
+            ++made;
+            return std::string("12)");
+        });
+        log("DATA: ", [&made] {
+            ++made;
+            return std::string("Ack(fa)");
+        });
+        log("DAT");
+        log("DATA: plain");
+        EXPECT_EQ(kept, (std::vector<std::string>{"DATA: Ack(fa)", "DATA: plain"}));
+        EXPECT_EQ(made, 1);
+    }
+    log("buffer(", [] { return std::string("3)"); });
+    EXPECT_EQ(all, std::vector<std::string>{"buffer(3)"});
 }
 
 TEST(ManualEventLoop, RunsTasksInOrderAndTimersAtTheirTime)
