@@ -22,23 +22,25 @@ namespace quorin::testing {
 namespace {
 
 // What a frame is about, without its values: its code, and where the code is shared, the
-// payload's leading bytes that say which output (a mute, a crossover) or which routing cell.
-Bytes frameKey(const Bytes &frame)
+// payload's leading bytes that say which output (a mute, a crossover) or which routing cell,
+// packed into one number (a byte-vector key makes g++ 12 at -O3 warn inside std::map).
+std::uint32_t frameKey(const Bytes &frame)
 {
     constexpr std::uint8_t muteCode = 3, mixCode = 13, crossOverCode = 81;
     const std::uint8_t code = frame.at(1);
     const int addressBytes = code == mixCode                             ? 3
                              : code == muteCode || code == crossOverCode ? 1
                                                                          : 0;
-    Bytes key{code};
-    key.insert(key.end(), frame.begin() + 3, frame.begin() + 3 + addressBytes);
+    std::uint32_t key = code;
+    for (int i = 0; i < addressBytes; ++i)
+        key = (key << 8) | frame.at(static_cast<std::size_t>(3 + i));
     return key;
 }
 
 // The last frame about each thing: what the amplifier is left with.
-std::map<Bytes, Bytes> lastFrames(const std::vector<Bytes> &frames)
+std::map<std::uint32_t, Bytes> lastFrames(const std::vector<Bytes> &frames)
 {
-    std::map<Bytes, Bytes> last;
+    std::map<std::uint32_t, Bytes> last;
     for (const auto &frame : frames)
         last[frameKey(frame)] = frame;
     return last;
