@@ -178,12 +178,8 @@ FileResult Config::decode(std::span<const std::uint8_t> bytes, DataCenter &store
     // what it checks is the file's own.
     DataCenter next = store;
     readPresetContents(bytes, next);
-    if (auto problem = firstOutOfRange(next)) {
-        auto refused = FileResult::failure(FileProblem::outOfRange,
-                                           "value out of range: " + problem->describe());
-        refused.outOfRange = std::move(problem);
-        return refused;
-    }
+    if (auto problem = firstOutOfRange(next))
+        return FileResult::valueOutOfRange(std::move(*problem));
     // Offline, the file's band allowances describe the amplifier the work is for, and
     // writing the store back must keep them; a linked store keeps the amplifier's (a file
     // whose allowances differ is refused before it gets here).

@@ -42,6 +42,14 @@ struct FileResult {
     {
         return {false, std::move(reason), {}, problem};
     }
+    // A value the amplifier cannot take, named in the reason and in `outOfRange`.
+    static FileResult valueOutOfRange(OutOfRange problem)
+    {
+        auto refused =
+            failure(FileProblem::outOfRange, "value out of range: " + problem.describe());
+        refused.outOfRange = std::move(problem);
+        return refused;
+    }
 };
 
 // Preset files: all six stored modes and the global settings, 14360 bytes,

@@ -190,14 +190,6 @@ void tellUnusableValue(QWidget *host, const QString &name, const OutOfRange &unu
     dialog->open();
 }
 
-FileResult unusableFile(const OutOfRange &unusable)
-{
-    auto refused =
-        FileResult::failure(FileProblem::outOfRange, "value out of range: " + unusable.describe());
-    refused.outOfRange = unusable;
-    return refused;
-}
-
 // Why a preset file cannot be taken, in the screens' words (the English reason is in the
 // log); nothing of it is loaded.
 void refuseImport(QWidget *host, const QString &name, const FileResult &result)
@@ -766,9 +758,9 @@ void MyHomePage::importPreset()
     moveOntoAmplifierSteps(scratch);
     if (const auto unusable = firstUnusable(scratch);
         unusable && DataCenter::instance().connected) {
-        engine::log("Config.load " + file.string() +
-                    ": value out of range: " + unusable->describe());
-        refuseImport(host, name, unusableFile(*unusable));
+        const auto refused = FileResult::valueOutOfRange(*unusable);
+        engine::log("Config.load " + file.string() + ": " + refused.reason);
+        refuseImport(host, name, refused);
         return;
     }
     // The file replaces the working parameters: what would be lost is asked about first.

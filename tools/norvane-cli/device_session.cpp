@@ -108,7 +108,8 @@ void DeviceSession::push(std::filesystem::path file)
     }
     // A value that fits its bytes but the amplifier cannot use is refused before connecting.
     if (const auto unusable = quorin::firstUnusable(scratch)) {
-        _finish({exitUsage, _file.string() + ": value out of range: " + unusable->describe()});
+        _finish({exitUsage,
+                 _file.string() + ": " + quorin::FileResult::valueOutOfRange(*unusable).reason});
         return;
     }
     _start(Goal::push);
