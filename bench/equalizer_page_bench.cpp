@@ -83,7 +83,7 @@ void dragMove(benchmark::State &state)
     QApplication::processEvents();
     auto *curve = page.curve();
     curve->repaint();
-    const auto &points = EqualizerResponse::instance().controlPoints;
+    const auto &points = curve->controlPoints();
     const auto band = std::find_if(points.begin(), points.end(),
                                    [](const ControlPoint &p) { return p.band == 19; });
     if (band == points.end()) {

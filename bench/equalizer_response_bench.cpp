@@ -23,7 +23,7 @@ using quorin::EqualizerResponse;
 void populateOutput(int channel)
 {
     auto &store = DataCenter::instance();
-    store.currentEqualizerChannel = channel;
+    quorin::Selection::instance().setEqualizerChannel(channel);
     auto &bands = store.activeMode.equalizers[channel];
     for (int band = 0; band < quorin::bandCount; ++band) {
         bands[band].active = 1;

@@ -5,6 +5,7 @@
 #include "engine/log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quorin {
 namespace {
@@ -78,6 +79,24 @@ void BluetoothLECommunicator::_dropFrames()
     _pending.clear();
     _busy = false;
     ++_framesDropped;
+    _drained();
+}
+
+void BluetoothLECommunicator::whenDrained(std::function<void()> onDrained)
+{
+    if (!busy() && _pending.empty()) {
+        onDrained();
+        return;
+    }
+    _onDrained.push_back(std::move(onDrained));
+}
+
+void BluetoothLECommunicator::_drained()
+{
+    // A callback may queue frames of its own; the others waited for the frames before them
+    // and run too.
+    for (auto &onDrained : std::exchange(_onDrained, {}))
+        onDrained();
 }
 
 void BluetoothLECommunicator::_dropLink()
@@ -102,8 +121,12 @@ bool BluetoothLECommunicator::sendData(const Bytes &bytes)
 
 void BluetoothLECommunicator::_send()
 {
-    if (busy() || _pending.empty())
+    if (busy())
         return;
+    if (_pending.empty()) {
+        _drained();
+        return;
+    }
     Bytes frame = std::move(_pending.front());
     _pending.pop_front();
     _busy = true;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorin {
 
@@ -62,6 +63,10 @@ public:
     bool busy() const { return _busy; }
     std::size_t pendingFrames() const { return _pending.size(); }
 
+    // Runs `onDrained` once, when the frame being written and every queued frame are gone:
+    // written, or dropped because the link or the engine went. At once when none is.
+    void whenDrained(std::function<void()> onDrained);
+
     // Runs each time the plugin answered a piece: the link is moving.
     void setPieceWritten(std::function<void()> onPieceWritten)
     {
@@ -75,6 +80,8 @@ private:
     void _attachToCurrentEngine();
     // Ends the frame being written and drops the queued ones.
     void _dropFrames();
+    // Runs the callbacks waiting for an empty queue.
+    void _drained();
     void _dropLink();
     void _send();
     void _handleConnectionChange(const std::string &deviceId,
@@ -89,6 +96,7 @@ private:
     std::optional<bluetoothle::EventStream<bluetoothle::ScanResult>::Subscription> _scan;
     std::deque<Bytes> _pending;
     std::function<void()> _onPieceWritten;
+    std::vector<std::function<void()>> _onDrained;
     bool _busy = false;
     // Set while a written piece waits out its interval.
     std::optional<engine::TimerId> _pieceTimer;

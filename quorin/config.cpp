@@ -213,10 +213,15 @@ FileResult Config::save(const std::filesystem::path &path, const DataCenter &sto
 
 FileResult Config::load(const std::filesystem::path &path)
 {
+    return load(path, DataCenter::instance());
+}
+
+FileResult Config::load(const std::filesystem::path &path, DataCenter &store)
+{
     std::vector<std::uint8_t> bytes;
     auto result = readPresetFile(path, bytes);
     if (result)
-        result = decode(bytes, DataCenter::instance());
+        result = decode(bytes, store);
     if (!result)
         engine::log("Config.load " + path.string() + ": " + result.reason);
     return result;
@@ -224,7 +229,11 @@ FileResult Config::load(const std::filesystem::path &path)
 
 bool Config::isMatch(const std::filesystem::path &path)
 {
-    const auto &store = DataCenter::instance();
+    return isMatch(path, DataCenter::instance());
+}
+
+bool Config::isMatch(const std::filesystem::path &path, const DataCenter &store)
+{
     if (!store.connected)
         return true;
     std::vector<std::uint8_t> bytes;
@@ -232,17 +241,21 @@ bool Config::isMatch(const std::filesystem::path &path)
         return false;
     engine::log("valids: " + describeBytes(std::span<const std::uint8_t>(bytes).subspan(
                                  magicLength + 1, pairCount)));
-    const bool match = allowancesMatch(bytes);
+    const bool match = allowancesMatch(bytes, store);
     engine::log(std::string("isMatch: ") + (match ? "true" : "false"));
     return match;
 }
 
 bool Config::allowancesMatch(std::span<const std::uint8_t> bytes)
 {
+    return allowancesMatch(bytes, DataCenter::instance());
+}
+
+bool Config::allowancesMatch(std::span<const std::uint8_t> bytes, const DataCenter &store)
+{
     if (!checkHeader(bytes) || bytes.size() < headerLength)
         return false;
     const auto valids = bytes.subspan(magicLength + 1, pairCount);
-    const auto &store = DataCenter::instance();
     for (int pair = 0; pair < pairCount; ++pair) {
         if (valids[pair] != store.eqValidNumbers[pair])
             return false;

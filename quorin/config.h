@@ -66,12 +66,16 @@ public:
     // valid, every value within the amplifier's ranges (firstOutOfRange);
     // the mode that was active stays active with the file's values.
     static FileResult load(const std::filesystem::path &path);
+    // The same into another store.
+    static FileResult load(const std::filesystem::path &path, DataCenter &store);
     // Whether the file may be imported into the connected amplifier (its
     // band allowances must match); always true while offline.
     static bool isMatch(const std::filesystem::path &path);
+    static bool isMatch(const std::filesystem::path &path, const DataCenter &store);
     // Whether the band allowances in the header of preset file contents are
     // the store's (false for contents without a valid header).
     static bool allowancesMatch(std::span<const std::uint8_t> bytes);
+    static bool allowancesMatch(std::span<const std::uint8_t> bytes, const DataCenter &store);
 
     // Reads the first presetFileSize bytes of a regular file (anything
     // beyond is not part of a preset).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/selection.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -190,9 +192,11 @@ struct DataCenter {
     bool bassEnabled = false;
     bool linkEnabled = false;
 
-    bool isEqualizerLinked = false;
-    int currentEqualizerChannel = 0;
-    int currentMixChannel = 0;
+    // What the screens have selected lives in Selection, apart from the parameters; these
+    // forward to it for the readers that look for it here.
+    static bool isEqualizerLinked() { return Selection::instance().equalizerLinked(); }
+    static int currentEqualizerChannel() { return Selection::instance().equalizerChannel(); }
+    static int currentMixChannel() { return Selection::instance().mixChannel(); }
 
     bool connected = false;
     bool inited = false;

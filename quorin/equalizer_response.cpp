@@ -2,7 +2,6 @@
 
 #include "quorin/data_center.h"
 #include "quorin/models/cross_over.h"
-#include "quorin/models/equalizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,36 @@ using filters::ComplexArray;
 using filters::gridSize;
 
 namespace {
+
+// What the filters of output `channel` are computed from, in the units the filter designs
+// take: each band's frequency (Hz), Q and gain (dB); each crossover filter's order and
+// frequency. An output out of range leaves every band flat and both crossover filters off.
+struct FilterValues {
+    std::array<std::array<double, 3>, EqualizerResponse::bandFilters> bands{};
+    int highOrder = -1;
+    double highFrequency = 0;
+    int lowOrder = -1;
+    double lowFrequency = 0;
+};
+
+FilterValues filterValuesOf(const DataCenter &store, int channel)
+{
+    FilterValues values;
+    if (!isChannel(channel))
+        return values;
+    const auto c = static_cast<std::size_t>(channel);
+    for (std::size_t band = 0; band < values.bands.size(); ++band) {
+        const auto &model = store.activeMode.equalizers[c][band];
+        values.bands[band] = {static_cast<double>(model.frequency), model.qValue / 10.0,
+                              model.gain / 100.0};
+    }
+    const auto &crossOver = store.activeMode.crossOvers[c];
+    values.highOrder = slopeOrder(crossOver.highSlope);
+    values.highFrequency = static_cast<double>(crossOver.highFrequency);
+    values.lowOrder = slopeOrder(crossOver.lowSlope);
+    values.lowFrequency = static_cast<double>(crossOver.lowFrequency);
+    return values;
+}
 
 ComplexArray angularGrid()
 {
@@ -118,45 +147,50 @@ void EqualizerResponse::changePassFilter(std::string_view kind, int order, std::
 
 void EqualizerResponse::initFilters()
 {
+    const auto &store = DataCenter::instance();
+    initFilters(store, DataCenter::currentEqualizerChannel());
+}
+
+void EqualizerResponse::initFilters(const DataCenter &store, int channel)
+{
     // Every filter is recomputed first and the curve once at the end: the
     // result equals recomputing the curve after each filter.
-    const int channel = DataCenter::instance().currentEqualizerChannel;
-    const auto &equalizer = Equalizer::instance();
+    const auto values = filterValuesOf(store, channel);
     for (int band = 0; band < bandFilters; ++band) {
-        _setPeak(band, static_cast<double>(equalizer.frequency(channel, band)),
-                 equalizer.qValue(channel, band), equalizer.gain(channel, band));
+        const auto &[frequency, q, gain] = values.bands[static_cast<std::size_t>(band)];
+        _setPeak(band, frequency, q, gain);
     }
-    _setPass(true, CrossOver::getHighOrder(channel),
-             static_cast<double>(CrossOver::getHighFrequency(channel)));
-    _setPass(false, CrossOver::getLowOrder(channel),
-             static_cast<double>(CrossOver::getLowFrequency(channel)));
+    _setPass(true, values.highOrder, values.highFrequency);
+    _setPass(false, values.lowOrder, values.lowFrequency);
     updateResponse();
 }
 
 void EqualizerResponse::followStore()
 {
-    const int channel = DataCenter::instance().currentEqualizerChannel;
-    const auto &equalizer = Equalizer::instance();
+    const auto &store = DataCenter::instance();
+    followStore(store, DataCenter::currentEqualizerChannel());
+}
+
+void EqualizerResponse::followStore(const DataCenter &store, int channel)
+{
+    const auto values = filterValuesOf(store, channel);
     int changed = 0;
     int lastChanged = 0;
-    const auto note = [&](int index, const std::array<double, 3> &values) {
-        if (_computedFrom[index] == values)
+    const auto note = [&](int index, const std::array<double, 3> &computedFrom) {
+        if (_computedFrom[index] == computedFrom)
             return false;
         ++changed;
         lastChanged = index;
         return true;
     };
     for (int band = 0; band < bandFilters; ++band) {
-        const double frequency = static_cast<double>(equalizer.frequency(channel, band));
-        const double q = equalizer.qValue(channel, band);
-        const double gain = equalizer.gain(channel, band);
+        const auto &[frequency, q, gain] = values.bands[static_cast<std::size_t>(band)];
         if (note(band, {frequency, q, gain}))
             _setPeak(band, frequency, q, gain);
     }
     for (const bool high : {true, false}) {
-        const int order = high ? CrossOver::getHighOrder(channel) : CrossOver::getLowOrder(channel);
-        const double frequency = static_cast<double>(high ? CrossOver::getHighFrequency(channel)
-                                                          : CrossOver::getLowFrequency(channel));
+        const int order = high ? values.highOrder : values.lowOrder;
+        const double frequency = high ? values.highFrequency : values.lowFrequency;
         if (note(high ? highPassIndex : lowPassIndex, {static_cast<double>(order), frequency, 0}))
             _setPass(high, order, frequency);
     }

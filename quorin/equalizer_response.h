@@ -11,12 +11,7 @@
 
 namespace quorin {
 
-// A band marker as the curve view last drew it, for its hit tests.
-struct ControlPoint {
-    int band = -1;
-    double x = 0; // pixels
-    double y = 0;
-};
+struct DataCenter;
 
 // The magnitude response of the output shown on the equalizer page: its 36
 // peaking bands cascaded with its crossover high-pass and low-pass, on 1024
@@ -36,12 +31,16 @@ public:
     // "high" selects the high-pass; any other kind the low-pass. An order
     // of 0 or less makes that filter flat.
     void changePassFilter(std::string_view kind, int order, std::int64_t frequency);
-    // All 38 filters from the store for DataCenter::currentEqualizerChannel.
+    // All 38 filters from output `channel` of `store`'s working mode.
+    void initFilters(const DataCenter &store, int channel);
+    // The same for the process-wide store's output DataCenter::currentEqualizerChannel().
     void initFilters();
-    // Brings the filters in line with the store for the current output,
+    // Brings the filters in line with output `channel` of `store`,
     // recomputing only those whose values changed since they were last
     // set, and the curve when any did: however a value reached the store
     // (a load, a mode switch, an import, another view), the curve shows it.
+    void followStore(const DataCenter &store, int channel);
+    // The same for the process-wide store's current output.
     void followStore();
     // The curve from the filters.
     void updateResponse();
@@ -58,7 +57,6 @@ public:
     // The drawn curve: [frequency in Hz, gain in dB]. The vector keeps its
     // size; only its entries change.
     std::vector<std::pair<double, double>> freqGainPairs;
-    std::vector<ControlPoint> controlPoints;
 
 private:
     // Band `index`'s peaking filter, and the high- or low-pass crossover

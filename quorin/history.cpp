@@ -18,6 +18,7 @@
 #include "quorin/models/bass.h"
 #include "quorin/models/cross_over.h"
 #include "quorin/models/delay.h"
+#include "quorin/models/device.h"
 #include "quorin/models/equalizer.h"
 #include "quorin/models/frequency_mix.h"
 #include "quorin/models/mix.h"
@@ -244,6 +245,7 @@ History::History()
              &Noise::instance(), &Source::instance(), &FrequencyMix::instance()}) {
         _listening.emplace_back(notifier, notifier->addListener(settle));
     }
+    _listening.emplace_back(&Device::workReplaced(), Device::workReplaced().addListener(clear));
     _current = std::make_shared<const TuningState>(TuningState::of(DataCenter::instance()));
 }
 
@@ -282,16 +284,12 @@ void History::end()
 
 bool History::canUndo()
 {
-    auto &history = instance();
-    history._settle();
-    return !history._undo.empty();
+    return !instance()._undo.empty();
 }
 
 bool History::canRedo()
 {
-    auto &history = instance();
-    history._settle();
-    return !history._redo.empty();
+    return !instance()._redo.empty();
 }
 
 std::string History::undoName()

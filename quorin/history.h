@@ -50,9 +50,10 @@ struct StepLabel {
 // The edit history of the working parameters. It hears every parameter notifier: whatever
 // changed since the last step becomes a step of its own, so a change made anywhere can be
 // taken back. A view marks a change that notifies several times (a drag from press to
-// release, a linked pair brought in line after its first output) as one step with
-// begin()/end() or a Step on the stack; notifications inside are gathered into it. The label
-// of the outermost step names it; a step opened inside adds what the outer label left out.
+// release, a linked pair brought in line after its first output) as one step by holding a
+// Step, named where it starts, for as long as the change lasts (on the stack, or as a member
+// from press to release); notifications inside are gathered into it. The label of the
+// outermost step names it; a step opened inside adds what the outer label left out.
 //
 // Undo and redo write back only the values that differ, send the amplifier the frames a
 // user making that change would cause and notify the notifiers of what changed. Replacing
@@ -66,8 +67,6 @@ public:
     History();
     ~History() override;
 
-    static void begin(StepLabel label = {});
-    static void end();
     class Step {
     public:
         explicit Step(StepLabel label = {}) { begin(std::move(label)); }
@@ -76,6 +75,8 @@ public:
         Step &operator=(const Step &) = delete;
     };
 
+    // Whether there is a step to undo or redo. Every change reaches the history through its
+    // notifier as it happens, so these only read.
     static bool canUndo();
     static bool canRedo();
     // What undo or redo would take back or do again; empty when there is nothing.
@@ -92,6 +93,9 @@ public:
     std::size_t memoryBytes() const;
 
 private:
+    static void begin(StepLabel label);
+    static void end();
+
     struct Entry {
         std::shared_ptr<const TuningState> before;
         std::shared_ptr<const TuningState> after;

@@ -1,41 +1,27 @@
 #pragma once
 
-#include "quorin/data_center.h"
-#include "quorin/kept_work.h"
+#include "quorin/ui/file_picker.h"
 #include "quorin/ui/modal_dialog.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
-#include <optional>
-#include <vector>
 
 class QComboBox;
 class QHBoxLayout;
-class QTimer;
-class QLabel;
 class QStackedWidget;
 
 namespace quorin {
 
 class ClickButton;
 class HistoryControls;
-class ImportDialog;
 class ToastOverlay;
 
-// Where the import and export flows get their file names from; the tests
-// replace the native file dialogs with their own answers.
-struct FilePicker {
-    // An existing "*.tuner" file to import, or nullopt when cancelled.
-    std::function<std::optional<QString>(QWidget *parent)> openPreset;
-    // A file name to export to, or nullopt when cancelled.
-    std::function<std::optional<QString>(QWidget *parent)> savePreset;
-
-    static FilePicker nativeDialogs();
-};
+namespace home {
+class PresetActions;
+} // namespace home
 
 // The home page: title bar with the connection state and the connect
 // button, toolbar with import, export, undo, redo, tab buttons, mode selector and
@@ -51,7 +37,8 @@ public:
     ~MyHomePage() override;
 
     int currentTab() const;
-    void setFilePicker(FilePicker picker) { _files = std::move(picker); }
+    // Where "导入" and "保存" get their file names from.
+    void setFilePicker(FilePicker picker);
 
     // The toolbar's actions, as its buttons run them.
     void connectAction();
@@ -88,9 +75,6 @@ public:
     // Stops the running import where it is, telling nothing (the program is closing).
     void stopImport();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void _pickMode(int index);
     void _changeTab(int index);
@@ -102,49 +86,15 @@ private:
     void _rebuildModes();
     void _handleInitStarted(int value);
 
-    void _loadPreset(const QString &path);
-    // Sends the store to the amplifier slice by slice with progress; `complete` runs when all
-    // of it arrived. An import that ends early is told, and the amplifier's parameters are
-    // read again while the link is up.
-    void _sendStoreToAmplifier(std::function<void()> complete);
-    void _importEndedEarly(const QString &what);
-    // Asks the amplifier for its parameters again, with progress; `then` runs once they are
-    // in the store.
-    void _readAmplifierAgain(std::function<void()> then);
-    // Follows the link: what an amplifier holds once its parameters are loaded, the offline
-    // work set aside on connecting, and what becomes of it when the link goes.
-    void _followLink();
-    void _askAboutOfflineWork();
-    void _sendOfflineWork();
-    // Asks for a file and writes `contents` there; the file's name, or nullopt when the
-    // user cancelled or writing failed (which is told).
-    std::optional<QString> _writePresetFile(const DataCenter &contents);
-    ModalDialog *_askToSaveToFile(const QString &text, std::function<DataCenter()> work,
-                                  std::function<void()> proceed);
-
+    // Preset files and the offline work that goes with them.
+    home::PresetActions *_presets;
     QStackedWidget *_tabController = nullptr;
     QHBoxLayout *_connectionGroup = nullptr;
     QHBoxLayout *_tabButtons = nullptr;
     QComboBox *_modes = nullptr;
     ClickButton *_saveDsp = nullptr;
     HistoryControls *_history = nullptr;
-    FilePicker _files = FilePicker::nativeDialogs();
     bool _askingForBluetooth = false;
-
-    KeptWork _kept{DataCenter::instance()};
-    // Offline work set aside while connecting: the amplifier's parameters replace it in the
-    // store, and the user decides whether it goes to the amplifier, to a file or away.
-    std::optional<DataCenter> _offlineWork;
-    bool _offlineWorkInFile = false;
-    // The amplifier's parameters have arrived on this link.
-    bool _linkReady = false;
-    std::function<void()> _afterReload;
-    // The password the amplifier accepted on this link, to log in again when it is read again.
-    std::optional<std::uint32_t> _linkPassword;
-    QPointer<ImportDialog> _import;
-    std::vector<std::function<void(bool)>> _afterImport;
-    bool _importStopped = false;
-    QPointer<ModalDialog> _offlineQuestion;
 };
 
 // The root view of the module: the home page under the toast overlay. It

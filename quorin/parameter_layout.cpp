@@ -1,7 +1,5 @@
 #include "quorin/parameter_layout.h"
 
-#include "quorin/message/noise_message.h"
-
 namespace quorin {
 namespace {
 
@@ -30,6 +28,16 @@ void readMatrix(ByteReader &in, Table &values, Inputs &inputs, MixBytes mixBytes
 }
 
 } // namespace
+
+std::uint8_t noiseFlags(const DataCenter &store)
+{
+    std::uint8_t flags = store.noiseSlave ? 0x80 : 0x00;
+    for (int gate = 0; gate < gateCount; ++gate) {
+        if (store.noises[gate].isOn != 0)
+            flags |= static_cast<std::uint8_t>(1U << gate);
+    }
+    return flags;
+}
 
 void writeCrossOvers(ByteWriter &out, const ModeModel &mode)
 {

@@ -28,4 +28,8 @@ enum class MixBytes { EmptyMarker, Plain };
 void writeGlobalSettings(ByteWriter &out, const DataCenter &store);
 void readGlobalSettings(ByteReader &in, DataCenter &store, MixBytes mixBytes);
 
+// The noise flags byte (bit g = gate g on, bit 7 = slave mode), shared by the noise message,
+// the import slices and the preset file.
+std::uint8_t noiseFlags(const DataCenter &store);
+
 } // namespace quorin

@@ -1,5 +1,7 @@
 #include "quorin/parameter_ranges.h"
 
+#include "quorin/value_ranges.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -11,13 +13,20 @@ struct Range {
     std::int64_t maximum;
 };
 
+// A range the screens show, in store units of `scale` per shown unit.
+constexpr Range inStoreUnits(const ValueRange &range, double scale)
+{
+    const auto scaled = range.scaled(scale);
+    return {scaled.minimum, scaled.maximum};
+}
+
 // Volumes and gains leave in quarter-dB steps in a signed byte. The import
 // rounds hundredths to the nearest step (halves away from zero) and the
 // single volume message truncates, so these are the widest values for which
 // neither wraps: -3212 rounds to -128 steps, 3187 to 127.
 constexpr Range decibels{-3212, 3187};
 constexpr Range flag{0, 1};
-constexpr Range percent{0, 100};
+constexpr Range percent = inStoreUnits(ranges::percentage, 1);
 constexpr Range signedByte{-128, 127};
 constexpr Range unsignedByte{0, 255};
 constexpr Range word{0, 65535};
@@ -51,20 +60,21 @@ constexpr Limits wireLimits{.volume = decibels,
                             .gateThreshold = signedByte,
                             .gateTime = signedByte};
 
-// The output volume box (-20..+20 dB), the gain boxes (-30..+10 dB), 0..20 ms of delay in
-// 0.02 ms, Q 0.1..10 in tenths, 20 Hz..20 kHz, the master volume box (-30..+5 dB), the noise
-// gate boxes (-90..-50 dB, 1..20 s). What the combiners mean is not known here; they keep the
+// What the screens allow, in store units: hundredths of a dB for volumes and gains, units of
+// 0.02 ms for delays, tenths for Q. What the combiners mean is not known here; they keep the
 // range of their byte.
-constexpr Limits amplifierLimits{.volume = {-2000, 2000},
-                                 .gain = {-3000, 1000},
-                                 .delay = {0, 1000},
-                                 .qValue = {1, 100},
-                                 .frequency = {20, 20000},
-                                 .masterVolume = {-30, 5},
+constexpr Limits amplifierLimits{.volume = inStoreUnits(ranges::outputVolume, 100),
+                                 .gain = inStoreUnits(ranges::gain, 100),
+                                 .delay = inStoreUnits(ranges::delay, 1 / ranges::delay.step),
+                                 .qValue = inStoreUnits(ranges::qValue, 10),
+                                 .frequency = inStoreUnits(ranges::frequency, 1),
+                                 .masterVolume = inStoreUnits(ranges::masterVolume, 1),
                                  .combiner = signedByte,
                                  .stereoMono = flag,
-                                 .gateThreshold = {-90, -50},
-                                 .gateTime = {1, 20}};
+                                 .gateThreshold = inStoreUnits(ranges::gateThreshold, 1),
+                                 .gateTime = inStoreUnits(ranges::gateTime, 1)};
+static_assert(amplifierLimits.volume.minimum == -2000 && amplifierLimits.gain.maximum == 1000 &&
+              amplifierLimits.delay.maximum == 1000 && amplifierLimits.qValue.minimum == 1);
 
 // Where a field sits.
 struct Place {

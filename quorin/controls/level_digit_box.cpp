@@ -3,6 +3,7 @@
 #include "quorin/controls/control_style.h"
 #include "quorin/controls/digit_field.h"
 #include "quorin/controls/stepping.h"
+#include "quorin/value_ranges.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,8 +108,9 @@ void TuningDigitBox::_report(std::optional<double> value)
 namespace quorin::gain {
 
 TuningDigitBox::TuningDigitBox(double value, std::function<void(double)> onChanged, QWidget *parent)
-    : level::TuningDigitBox(-20, 20, value, 0.25, 2, std::move(onChanged), QStringLiteral("dB"),
-                            parent)
+    : level::TuningDigitBox(ranges::outputVolume.minimum, ranges::outputVolume.maximum, value,
+                            ranges::outputVolume.step, 2, std::move(onChanged),
+                            QStringLiteral("dB"), parent)
 {}
 
 } // namespace quorin::gain

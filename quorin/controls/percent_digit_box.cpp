@@ -2,6 +2,7 @@
 
 #include "quorin/controls/control_style.h"
 #include "quorin/controls/digit_field.h"
+#include "quorin/value_ranges.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,7 @@ namespace quorin::percent {
 
 namespace {
 
-constexpr int maximum = 100;
+constexpr int maximum = static_cast<int>(ranges::percentage.maximum);
 
 // The percentage the field stands for: empty is 0, and a number beyond 0..100 is pulled back to
 // its nearest limit (only digits can be typed, so a text that does not read as a number is one

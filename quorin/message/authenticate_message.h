@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quorin/message_center.h"
+#include "quorin/frame.h"
 
 namespace quorin {
 

@@ -2,7 +2,7 @@
 
 #include "quorin/byte_io.h"
 #include "quorin/data_center.h"
-#include "quorin/message_center.h"
+#include "quorin/frame.h"
 
 namespace quorin {
 

@@ -2,7 +2,7 @@
 
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "quorin/data_center.h"
-#include "quorin/models/device.h"
+#include "quorin/link_events.h"
 
 namespace quorin {
 namespace {
@@ -33,7 +33,7 @@ void DeviceMessage::receive()
     auto &store = DataCenter::instance();
     store.deviceModel = latin1Text(payload.subspan(3, 10));
     store.firmwareVersion = latin1Text(payload.subspan(13, 16));
-    Device::amplifierAnswered();
+    link_events::amplifierAnswered();
     broadcast_receiver::BroadcastReceiver::instance().publish<int>(
         broadcast_receiver::topicAuthenticate, 1);
 }

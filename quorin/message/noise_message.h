@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quorin/data_center.h"
-#include "quorin/message_center.h"
+#include "quorin/frame.h"
 
 namespace quorin {
 
@@ -14,8 +14,5 @@ public:
     Bytes payload() const override;
     const char *name() const override { return "NoiseMessage"; }
 };
-
-// The noise flags byte, shared with the import slices and the preset file.
-std::uint8_t noiseFlags(const DataCenter &store);
 
 } // namespace quorin

@@ -2,7 +2,7 @@
 
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "engine/log.h"
-#include "quorin/models/device.h"
+#include "quorin/link_events.h"
 
 namespace quorin {
 
@@ -28,7 +28,7 @@ void ReplyMessage::receive()
     default:
         return;
     }
-    Device::amplifierAnswered();
+    link_events::amplifierAnswered();
     broadcast_receiver::BroadcastReceiver::instance().publish<int>(
         broadcast_receiver::topicAuthenticate, value);
 }

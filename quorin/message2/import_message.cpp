@@ -53,6 +53,10 @@ void writeGlobals(ByteWriter &out, const DataCenter &store)
 
 } // namespace
 
+ImportMessage::ImportMessage(int slice)
+    : ImportMessage(slice, DataCenter::instance())
+{}
+
 Bytes ImportMessage::payload() const
 {
     if (_payload)
@@ -62,7 +66,7 @@ Bytes ImportMessage::payload() const
         ByteWriter writer(out);
         writer.byte(2);
         writer.byte(slice);
-        const auto &store = DataCenter::instance();
+        const auto &store = *_store;
         if (slice < modeCount)
             writeMode(writer, store.modes[slice]);
         else

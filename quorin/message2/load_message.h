@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quorin/data_center.h"
-#include "quorin/message_center.h"
+#include "quorin/frame.h"
 
 namespace quorin {
 

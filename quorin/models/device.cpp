@@ -2,7 +2,7 @@
 
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "engine/log.h"
-#include "quorin/history.h"
+#include "quorin/link_events.h"
 #include "quorin/message/init_message.h"
 #include "quorin/models/bass.h"
 #include "quorin/models/cross_over.h"
@@ -27,6 +27,10 @@ Device::Device()
 {
     broadcast_receiver::BroadcastReceiver::instance().subscribe<int>(
         broadcast_receiver::topicConnection, [this](int value) { _handleConnection(value); });
+    link_events::setListeners(
+        [] { amplifierAnswered(); },
+        [](std::int64_t total, std::int64_t received) { setInitProgress(total, received); });
+    Effect::setRefresh([] { refresh(); });
 }
 
 void Device::_handleConnection(int value)
@@ -91,7 +95,7 @@ void Device::disconnect()
     auto &store = DataCenter::instance();
     store.connected = false;
     store.inited = false;
-    History::clear();
+    instance()._workReplaced.notifyListeners();
     notify();
 }
 
@@ -117,7 +121,7 @@ void Device::requestImage()
 void Device::refresh()
 {
     // The working parameters were replaced wholesale: no earlier step applies to them.
-    History::clear();
+    instance()._workReplaced.notifyListeners();
     notify();
     Source::notify();
     Effect::notify();

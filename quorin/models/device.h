@@ -25,16 +25,20 @@ public:
     static constexpr engine::Milliseconds initAnswerWait{2000};
 
     static void connect();
-    // Also clears the edit history.
+    // Also tells that the working parameters were replaced (workReplaced).
     static void disconnect();
     static void init();
     // Asks the connected amplifier for its parameter image again (the init command, as after
     // connecting): the store counts as not loaded until the image has arrived.
     static void requestImage();
-    // After the working parameters were replaced wholesale: clears the edit
-    // history, then notifies the device and every parameter notifier, so that
-    // all views rebuild from the store.
+    // After the working parameters were replaced wholesale: tells so
+    // (workReplaced), then notifies the device and every parameter notifier,
+    // so that all views rebuild from the store.
     static void refresh();
+    // Notified when the working parameters were replaced wholesale (a refresh
+    // or a disconnect), before the device and parameter notifiers: no earlier
+    // edit applies to them any more, so the edit history clears itself here.
+    static ChangeNotifier &workReplaced() { return instance()._workReplaced; }
     // Bytes of the parameter image received so far out of `total`.
     // Publishes "lumen-topic-init-finished" when `current` reaches `total`.
     static void setInitProgress(std::int64_t total, std::int64_t current);
@@ -64,6 +68,7 @@ private:
     std::optional<engine::TimerId> _initRetry;
     bool _imageArriving = false;
     std::uint64_t _linkEnds = 0;
+    ChangeNotifier _workReplaced;
 };
 
 // The end of the warranty: 18 months after the activation date at 00:00,

@@ -3,7 +3,6 @@
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "quorin/data_center.h"
 #include "quorin/message/effect_message.h"
-#include "quorin/models/device.h"
 
 namespace quorin {
 
@@ -12,7 +11,8 @@ void Effect::set(int index)
     if (!checkMode("Effect.set", index))
         return;
     DataCenter::instance().selectMode(index);
-    Device::refresh();
+    if (const auto &refresh = instance()._refresh)
+        refresh();
     broadcast_receiver::BroadcastReceiver::instance().publish<int>(
         broadcast_receiver::topicDataUpdated, 0);
     EffectMessage().send();

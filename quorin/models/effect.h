@@ -2,6 +2,9 @@
 
 #include "quorin/models/change_notifier.h"
 
+#include <functional>
+#include <utility>
+
 namespace quorin {
 
 // The six modes (presets): selecting one and saving the working mode.
@@ -13,6 +16,17 @@ public:
     // Stores the working mode in mode `index` and marks it in the mode mask.
     static void saveTo(int index);
     int get() const;
+
+    // How set() refreshes every view once the mode is selected. The device
+    // state, which notifies every parameter notifier, installs its refresh
+    // when it is made.
+    static void setRefresh(std::function<void()> refresh)
+    {
+        instance()._refresh = std::move(refresh);
+    }
+
+private:
+    std::function<void()> _refresh;
 };
 
 } // namespace quorin

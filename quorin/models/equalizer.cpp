@@ -118,17 +118,17 @@ double Equalizer::qValue(int channel, int band) const
 
 double Equalizer::currentGain(int band)
 {
-    return instance().gain(DataCenter::instance().currentEqualizerChannel, band);
+    return instance().gain(DataCenter::currentEqualizerChannel(), band);
 }
 
 std::int64_t Equalizer::currentFrequency(int band)
 {
-    return instance().frequency(DataCenter::instance().currentEqualizerChannel, band);
+    return instance().frequency(DataCenter::currentEqualizerChannel(), band);
 }
 
 double Equalizer::currentQValue(int band)
 {
-    return instance().qValue(DataCenter::instance().currentEqualizerChannel, band);
+    return instance().qValue(DataCenter::currentEqualizerChannel(), band);
 }
 
 bool Equalizer::isEnabled(int band)
@@ -139,9 +139,9 @@ bool Equalizer::isEnabled(int band)
 void Equalizer::linkedSend()
 {
     auto &store = DataCenter::instance();
-    if (!store.linkEnabled && !store.isEqualizerLinked)
+    if (!store.linkEnabled && !DataCenter::isEqualizerLinked())
         return;
-    const int channel = store.currentEqualizerChannel;
+    const int channel = DataCenter::currentEqualizerChannel();
     if (!checkChannel("Equalizer.linkedSend", channel))
         return;
     const int partner = partnerOf(channel);

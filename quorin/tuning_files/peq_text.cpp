@@ -1,6 +1,7 @@
 #include "quorin/tuning_files/peq_text.h"
 
 #include "quorin/tuning_files/text_lines.h"
+#include "quorin/value_ranges.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +14,10 @@
 namespace quorin::tuning {
 namespace {
 
-constexpr double minGain = -30, maxGain = 10;
-constexpr double minQ = 0.1, maxQ = 10;
-constexpr double minFrequency = 20, maxFrequency = 20000;
-constexpr double minVolume = -20, maxVolume = 20; // the output volume box's range
+constexpr double minGain = ranges::gain.minimum, maxGain = ranges::gain.maximum;
+constexpr double minQ = ranges::qValue.minimum, maxQ = ranges::qValue.maximum;
+constexpr double minFrequency = ranges::frequency.minimum, maxFrequency = ranges::frequency.maximum;
+constexpr double minVolume = ranges::outputVolume.minimum, maxVolume = ranges::outputVolume.maximum;
 constexpr double butterworthQ = 0.7071;
 constexpr std::int64_t passSlope = -12;
 // The comment by which a file says that its filter numbers are band numbers.

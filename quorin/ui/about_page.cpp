@@ -8,6 +8,7 @@
 #include "quorin/message/password_message.h"
 #include "quorin/message/reset_message.h"
 #include "quorin/models/device.h"
+#include "quorin/ui/message_dialog.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
@@ -195,22 +196,6 @@ void ChangePasswordDialog::confirm()
     PasswordMessage(first.toUInt()).send();
     showToast("新密码已设置，下次连接时使用");
     done(1);
-}
-
-MessageDialog::MessageDialog(QWidget *window, const QString &text, const QStringList &buttons,
-                             QSize size)
-    : ModalDialog(window, size)
-{
-    auto *label = new QLabel(text, panel());
-    label->setStyleSheet("color: white; font-size: 15px;");
-    label->setWordWrap(true);
-    content()->addWidget(label, 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    for (int index = 0; index < buttons.size(); ++index)
-        row->addWidget(makeClickButton(
-            buttons[index], [this, index] { done(index); }, panel()));
-    content()->addLayout(row);
 }
 
 } // namespace quorin

@@ -46,14 +46,4 @@ private:
     QLineEdit *_confirmation = nullptr;
 };
 
-// A small dialog with a text and buttons on the right; closes with the index
-// of the button tapped.
-class MessageDialog : public ModalDialog {
-    Q_OBJECT
-
-public:
-    MessageDialog(QWidget *window, const QString &text, const QStringList &buttons,
-                  QSize size = QSize(300, 100));
-};
-
 } // namespace quorin

@@ -13,22 +13,43 @@
 #include <QLineEdit>
 #include <QShortcut>
 
-#include <algorithm>
-
-#include <array>
+#include <memory>
+#include <optional>
 
 namespace quorin {
 namespace {
 
-const std::array<QKeySequence, 1> undoKeys{QKeySequence(Qt::CTRL | Qt::Key_Z)};
-const std::array<QKeySequence, 2> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                                           QKeySequence(Qt::CTRL | Qt::Key_Y)};
+// The platform's keys for undo and redo, and on every platform Ctrl+Z for undo and
+// Ctrl+Shift+Z and Ctrl+Y for redo, the keys the program has always taken.
+QList<QKeySequence> keysFor(QKeySequence::StandardKey key, QList<QKeySequence> promised)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    for (const auto &sequence : promised) {
+        if (!keys.contains(sequence))
+            keys.append(sequence);
+    }
+    return keys;
+}
+
+const QList<QKeySequence> &undoKeys()
+{
+    static const QList<QKeySequence> keys =
+        keysFor(QKeySequence::Undo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    return keys;
+}
+
+const QList<QKeySequence> &redoKeys()
+{
+    static const QList<QKeySequence> keys =
+        keysFor(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    return keys;
+}
 
 bool isHistoryKey(const QKeyEvent &event)
 {
     const QKeySequence pressed(event.keyCombination());
-    return std::find(undoKeys.begin(), undoKeys.end(), pressed) != undoKeys.end() ||
-           std::find(redoKeys.begin(), redoKeys.end(), pressed) != redoKeys.end();
+    return undoKeys().contains(pressed) || redoKeys().contains(pressed);
 }
 
 } // namespace
@@ -47,9 +68,9 @@ HistoryControls::HistoryControls(QWidget *home, QHBoxLayout *toolbar)
     toolbar->addWidget(_undo);
     toolbar->addWidget(_redo);
 
-    for (const auto &keys : undoKeys)
+    for (const auto &keys : undoKeys())
         connect(new QShortcut(keys, home), &QShortcut::activated, this, [this] { _act(true); });
-    for (const auto &keys : redoKeys)
+    for (const auto &keys : redoKeys())
         connect(new QShortcut(keys, home), &QShortcut::activated, this, [this] { _act(false); });
     // A text box claims these keys for its own undo even with nothing typed; then they are
     // the history's.
@@ -102,11 +123,13 @@ void HistoryControls::_act(bool undo)
 
 void oneStepPerDrag(RichSlider *slider)
 {
-    slider->setDragWatcher([](bool dragging) {
+    // The step lives as long as the slider's watcher: a slider taken away mid-drag ends it.
+    auto step = std::make_shared<std::optional<History::Step>>();
+    slider->setDragWatcher([step](bool dragging) {
         if (dragging)
-            History::begin();
+            step->emplace();
         else
-            History::end();
+            step->reset();
     });
 }
 

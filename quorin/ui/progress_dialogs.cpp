@@ -6,7 +6,7 @@
 #include "quorin/message2/import_message.h"
 #include "quorin/models/device.h"
 #include "quorin/models/frequency_mix.h"
-#include "quorin/ui/about_page.h"
+#include "quorin/ui/message_dialog.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/toast.h"
 

@@ -190,6 +190,7 @@ TEST_F(SessionTest, ImportLeavesTheAmplifierHoldingEveryValueOfTheStore)
 
     // Read it back: a fresh store, a new login, the amplifier's image.
     store = DataCenter();
+    Selection::instance().reset();
     const auto pulledFile = path("pulled.tuner");
     const auto pulled = run([&](auto &session) { session.pull(pulledFile); });
     ASSERT_EQ(pulled.exitCode, 0) << pulled.message;

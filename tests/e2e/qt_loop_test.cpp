@@ -93,6 +93,7 @@ TEST(QtEventLoop, ImportNeverBlocksTheLoop)
     TimedLoop loop(qtLoop);
     engine::Engine engine(loop);
     DataCenter::instance() = DataCenter();
+    Selection::instance().reset();
     auto options = std::get<simulated::AmplifierOptions>(simulated::AmplifierOptions::parse(""));
     bluetoothle_plugin::BluetoothlePlugin plugin(
         engine.registrarForPlugin("BluetoothlePlugin"),

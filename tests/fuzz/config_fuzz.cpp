@@ -64,10 +64,7 @@ bool sameStore(const DataCenter &a, const DataCenter &b)
            a.frequencyMixs == b.frequencyMixs && a.eqValidNumbers == b.eqValidNumbers &&
            a.eqTotal == b.eqTotal && a.mixEnabled == b.mixEnabled &&
            a.bassEnabled == b.bassEnabled && a.linkEnabled == b.linkEnabled &&
-           a.isEqualizerLinked == b.isEqualizerLinked &&
-           a.currentEqualizerChannel == b.currentEqualizerChannel &&
-           a.currentMixChannel == b.currentMixChannel && a.connected == b.connected &&
-           a.inited == b.inited && a.initProgress == b.initProgress &&
+           a.connected == b.connected && a.inited == b.inited && a.initProgress == b.initProgress &&
            a.deviceModel == b.deviceModel && a.firmwareVersion == b.firmwareVersion &&
            a.activationDate == b.activationDate;
 }

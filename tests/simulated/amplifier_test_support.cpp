@@ -208,6 +208,7 @@ quorin::DataCenter &freshAppStore()
 {
     quorin::DataCenter &store = quorin::DataCenter::instance();
     store = quorin::DataCenter();
+    quorin::Selection::instance().reset();
     return store;
 }
 

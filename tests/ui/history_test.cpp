@@ -241,7 +241,9 @@ private slots:
         click(delayPage()->phaseButton(5));
         QTRY_VERIFY_WITH_TIMEOUT(undoButton()->isEnabled(), timeout);
         FilePicker picker;
-        picker.openPreset = [path](QWidget *) { return std::optional<QString>(path); };
+        picker.open = [path](QWidget *, const FileQuestion &) {
+            return std::optional<QString>(path);
+        };
         home()->setFilePicker(picker);
         QVERIFY(clickText(_session.app(), "导入"));
         // The offline change is work no file holds: asked about first.
@@ -300,7 +302,7 @@ private slots:
         if (linkedFromFR) {
             QVERIFY(clickText(_session.app(), "联动"));
             QVERIFY(clickText(_session.app(), "FR"));
-            QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().isEqualizerLinked, timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(DataCenter::isEqualizerLinked(), timeout);
         }
         QTemporaryDir folder;
         if (action.endsWith("import")) {
@@ -309,8 +311,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1\n");
             file.close();
-            TextFilePicker picker;
-            picker.open = [path](QWidget *, const QString &) { return std::optional(path); };
+            FilePicker picker;
+            picker.open = [path](QWidget *, const FileQuestion &) { return std::optional(path); };
             page->fileBar()->setPicker(picker);
             QVERIFY(clickText(_session.app(), "导入EQ"));
         } else if (action == "linked FR gain") {
@@ -328,7 +330,7 @@ private slots:
             Equalizer::setGain({0}, 5, 10);
             QVERIFY(clickText(_session.app(), "联动"));
             QVERIFY(clickText(_session.app(), "FL → FR"));
-            QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().isEqualizerLinked, timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(DataCenter::isEqualizerLinked(), timeout);
         } else if (action == "linked FR reset") {
             typeInto(page->gainBox(7)->field(), "-4");
             QVERIFY(clickText(_session.app(), "复位"));

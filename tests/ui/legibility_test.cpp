@@ -47,9 +47,9 @@ QRect textIn(const QLabel *label, const QWidget *ancestor)
 }
 
 // Where the curve last drew the marker of `band`.
-std::optional<QPointF> marker(int band)
+std::optional<QPointF> marker(const EqualizerCurve *curve, int band)
 {
-    for (const auto &point : EqualizerResponse::instance().controlPoints) {
+    for (const auto &point : curve->controlPoints()) {
         if (point.band == band)
             return QPointF(point.x, point.y);
     }
@@ -153,14 +153,14 @@ private slots:
         QFETCH(double, gain);
         auto *page = showEqualizer();
         QVERIFY(page != nullptr);
-        const int channel = DataCenter::instance().currentEqualizerChannel;
+        const int channel = DataCenter::currentEqualizerChannel();
         Equalizer::setGain({channel}, band, gain, false);
         EqualizerCurve *curve = page->curve();
-        QTRY_VERIFY(marker(band).has_value());
-        QTRY_COMPARE(marker(band)->y(), curve::y(gain, curve->height()));
+        QTRY_VERIFY(marker(curve, band).has_value());
+        QTRY_COMPARE(marker(curve, band)->y(), curve::y(gain, curve->height()));
         // Straight to the widget: the offscreen screen may be smaller than a
         // scaled window, and a pointer position beyond it would be clamped.
-        const QPointF at = *marker(band);
+        const QPointF at = *marker(curve, band);
         QMouseEvent move(QEvent::MouseMove, at, curve->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(curve, &move);

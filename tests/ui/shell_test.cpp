@@ -17,6 +17,9 @@
 #include "quorin/models/volume.h"
 #include "quorin/ui/about_page.h"
 #include "quorin/ui/device_dialog.h"
+#include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/equalizer/tuning_file_bar.h"
+#include "quorin/ui/message_dialog.h"
 #include "quorin/ui/progress_dialogs.h"
 #include "quorin/ui/toast.h"
 #include "tests/ui/delay_bass/page_test_support.h"
@@ -71,10 +74,10 @@ private:
         _files = std::make_shared<std::pair<QString, QString>>();
         auto files = _files;
         FilePicker picker;
-        picker.openPreset = [files](QWidget *) -> std::optional<QString> {
+        picker.open = [files](QWidget *, const FileQuestion &) -> std::optional<QString> {
             return files->first.isEmpty() ? std::nullopt : std::optional<QString>(files->first);
         };
-        picker.savePreset = [files](QWidget *) -> std::optional<QString> {
+        picker.save = [files](QWidget *, const FileQuestion &) -> std::optional<QString> {
             return files->second.isEmpty() ? std::nullopt : std::optional<QString>(files->second);
         };
         _session.app()->homePage()->setFilePicker(picker);
@@ -306,6 +309,61 @@ private slots:
                           QPoint(5, 5));
         QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
         QCOMPARE(DataCenter::instance().modeMask, 9);
+    }
+
+    // Each file dialog asks for its own kind of file: preset files on the toolbar, text files
+    // on the equalizer page.
+    void fileDialogsAskForTheirKindOfFile_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suggestedName");
+        const QString textFiles = "文本文件 (*.txt *.csv *.frd);;所有文件 (*)";
+        QTest::newRow("import a preset") << "导入"
+                                         << ""
+                                         << "tuner (*.tuner)"
+                                         << "";
+        QTest::newRow("export a preset") << "保存"
+                                         << "Please select an output file:"
+                                         << ""
+                                         << "a.tuner";
+        QTest::newRow("import EQ") << "导入EQ"
+                                   << "导入EQ" << textFiles << "";
+        QTest::newRow("export EQ") << "导出EQ"
+                                   << "导出EQ"
+                                   << "文本文件 (*.txt)"
+                                   << "FL.txt";
+        QTest::newRow("load a measurement") << "加载测量"
+                                            << "加载测量" << textFiles << "";
+    }
+
+    void fileDialogsAskForTheirKindOfFile()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, filter);
+        QFETCH(QString, suggestedName);
+        start("");
+        auto asked = std::make_shared<QList<FileQuestion>>();
+        const auto cancel = [asked](QWidget *, const FileQuestion &question) {
+            *asked << question;
+            return std::optional<QString>();
+        };
+        auto *home = _session.app()->homePage();
+        home->setFilePicker({.open = cancel, .save = cancel});
+        static_cast<EqualizerPage *>(home->page(2))
+            ->fileBar()
+            ->setPicker({.open = cancel, .save = cancel});
+        if (button.endsWith("EQ") || button == "加载测量")
+            QVERIFY(clickText(_session.app(), "EQ分频"));
+
+        QVERIFY(clickText(_session.app(), button));
+        QTRY_COMPARE_WITH_TIMEOUT(asked->size(), 1, timeout);
+        QCOMPARE(asked->first().title, title);
+        QCOMPARE(asked->first().filter, filter);
+        QCOMPARE(asked->first().suggestedName, suggestedName);
+        QVERIFY(ModalDialog::openDialogs(_session.app()).isEmpty()); // cancelled: nothing else
     }
 
     void exportThenImportAPresetFile()

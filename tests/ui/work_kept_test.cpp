@@ -4,11 +4,13 @@
 // leaves screens that show the store and a message that says what the amplifier holds. Real
 // widgets and events, against the simulated amplifier.
 
+#include "quorin/bluetooth_le_communicator.h"
 #include "quorin/config.h"
 #include "quorin/controls/click_button.h"
 #include "quorin/controls/delay_digit_box.h"
 #include "quorin/controls/digit_field.h"
 #include "quorin/data_center.h"
+#include "quorin/home/unsaved_changes.h"
 #include "quorin/main.h"
 #include "quorin/models/volume.h"
 #include "quorin/ui/delay_bass/delay_phase_page.h"
@@ -26,7 +28,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 using namespace quorin;
@@ -75,11 +79,11 @@ private:
         auto files = _files;
         auto saveTo = _saveTo;
         FilePicker picker;
-        picker.openPreset = [files](QWidget *) -> std::optional<QString> {
+        picker.open = [files](QWidget *, const FileQuestion &) -> std::optional<QString> {
             return files->isEmpty() ? std::nullopt : std::optional<QString>(*files);
         };
         // Saving picks `_saveTo`, or the same file as opening when it is empty.
-        picker.savePreset = [files, saveTo](QWidget *) -> std::optional<QString> {
+        picker.save = [files, saveTo](QWidget *, const FileQuestion &) -> std::optional<QString> {
             const QString path = saveTo->isEmpty() ? *files : *saveTo;
             return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
         };
@@ -277,6 +281,47 @@ private slots:
         // The mode was written before the link went, and "写入DSP" says so.
         QCOMPARE(_session.amplifier().storedModes()[0].volumes[0], -24);
         QTRY_VERIFY(!home()->saveDspButton()->isMarked());
+    }
+
+    // What waits for the written frames before a disconnection or closing: whichever comes
+    // first of the last frame leaving and the upper bound runs it, once; nothing runs once
+    // the page that waits is gone.
+    void waitForFramesRunsOnce_data()
+    {
+        QTest::addColumn<int>("bound"); // ms
+        QTest::addColumn<bool>("contextGone");
+        QTest::addColumn<QList<bool>>("runs"); // each run: whether the frames had left
+        QTest::newRow("the frames leave first") << 2000 << false << QList<bool>{true};
+        QTest::newRow("the upper bound comes first") << 0 << false << QList<bool>{false};
+        QTest::newRow("the page is gone") << 0 << true << QList<bool>{};
+    }
+
+    void waitForFramesRunsOnce()
+    {
+        QFETCH(int, bound);
+        QFETCH(bool, contextGone);
+        QFETCH(QList<bool>, runs);
+        start("");
+        _session.connect();
+        const auto &transport = BluetoothLECommunicator::instance();
+        const auto framesLeft = [&transport] {
+            return !transport.busy() && transport.pendingFrames() == 0;
+        };
+        // Twelve frames take at least twelve piece intervals.
+        for (int channel = 0; channel < channelCount; ++channel)
+            Volume::setOutput(channel, -channel);
+        QVERIFY(!framesLeft());
+        auto context = std::make_unique<QObject>();
+        QList<bool> seen;
+        home::afterFramesSent(
+            context.get(), [&] { seen << framesLeft(); }, std::chrono::milliseconds(bound));
+        if (contextGone)
+            context.reset();
+        bool boundPassed = false;
+        QTimer::singleShot(bound + 100, this, [&] { boundPassed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(boundPassed && framesLeft(), timeout);
+        QApplication::processEvents(); // a call the transport queued last
+        QCOMPARE(seen, runs);
     }
 
     // A value typed on the delay page and never entered: a tab switch commits it, and so does

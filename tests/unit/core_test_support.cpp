@@ -49,6 +49,7 @@ CoreTest::CoreTest()
     , logSink([this](std::string_view line) { logLines.emplace_back(line); })
 {
     store = DataCenter();
+    Selection::instance().reset();
     MessageCenter::clearBuffer();
     Device::instance(); // subscribes to "lumen-topic-connection"
     link = std::make_unique<RecordingCommunicator>();

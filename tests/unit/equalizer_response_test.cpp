@@ -14,7 +14,7 @@ using filters::ComplexArray;
 
 class ResponseTest : public CoreTest {
 protected:
-    ResponseTest() { store.currentEqualizerChannel = 3; }
+    ResponseTest() { Selection::instance().setEqualizerChannel(3); }
 
     std::vector<double> gains() const
     {

@@ -118,8 +118,8 @@ const ChangeCase changeCases[] = {
      [] {
          // The page sets both outputs, then brings the partner's other bands in line.
          History::Step step;
-         DataCenter::instance().currentEqualizerChannel = 0;
-         DataCenter::instance().isEqualizerLinked = true;
+         Selection::instance().setEqualizerChannel(0);
+         Selection::instance().setEqualizerLinked(true);
          Equalizer::setGain({0, 1}, 7, 3.25);
          Equalizer::linkedSend();
      },
@@ -128,8 +128,8 @@ const ChangeCase changeCases[] = {
      [] {
          // The output edited is named first.
          History::Step step({.name = {}, .editedOutput = 1});
-         DataCenter::instance().currentEqualizerChannel = 1;
-         DataCenter::instance().isEqualizerLinked = true;
+         Selection::instance().setEqualizerChannel(1);
+         Selection::instance().setEqualizerLinked(true);
          Equalizer::setGain({1, 0}, 7, 3.25);
          Equalizer::linkedSend();
      },

@@ -329,7 +329,7 @@ TEST_F(NotifierTest, NonZeroGainSwitchesABandOnOnlyWithinThePairsAllowance)
 
 TEST_F(NotifierTest, LinkedSendCopiesTheCurrentOutputToItsPartner)
 {
-    store.currentEqualizerChannel = 5;
+    Selection::instance().setEqualizerChannel(5);
     store.activeMode.equalizers[5][0].gain = 250;
     store.activeMode.equalizers[5][0].active = 1;
     store.activeMode.equalizers[5][1].qValue = 33;
@@ -338,7 +338,7 @@ TEST_F(NotifierTest, LinkedSendCopiesTheCurrentOutputToItsPartner)
     EXPECT_TRUE(link->frames.empty()) << "no link: nothing happens";
     EXPECT_EQ(store.activeMode.equalizers[4][0].gain, 0);
 
-    store.isEqualizerLinked = true;
+    Selection::instance().setEqualizerLinked(true);
     Equalizer::linkedSend();
     EXPECT_EQ(store.activeMode.equalizers[4][0].gain, 250);
     EXPECT_EQ(store.activeMode.equalizers[4][0].active, 0) << "active flags are not copied";
@@ -347,9 +347,9 @@ TEST_F(NotifierTest, LinkedSendCopiesTheCurrentOutputToItsPartner)
     EXPECT_TRUE(notifications.names.empty());
 
     link->frames.clear();
-    store.isEqualizerLinked = false;
+    Selection::instance().setEqualizerLinked(false);
     store.linkEnabled = true;
-    store.currentEqualizerChannel = 4;
+    Selection::instance().setEqualizerChannel(4);
     store.activeMode.equalizers[4][2].frequency = 44;
     Equalizer::linkedSend();
     EXPECT_EQ(store.activeMode.equalizers[5][2].frequency, 44);
@@ -359,7 +359,7 @@ TEST_F(NotifierTest, LinkedSendCopiesTheCurrentOutputToItsPartner)
 TEST_F(NotifierTest, EqualizerGettersAndThirtyOneBandAmplifiers)
 {
     store.activeMode.equalizers[1][2] = {1, -1250, 1600, 45};
-    store.currentEqualizerChannel = 1;
+    Selection::instance().setEqualizerChannel(1);
     EXPECT_DOUBLE_EQ(Equalizer::instance().gain(1, 2), -12.5);
     EXPECT_DOUBLE_EQ(Equalizer::currentGain(2), -12.5);
     EXPECT_EQ(Equalizer::currentFrequency(2), 1600);

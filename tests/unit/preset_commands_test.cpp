@@ -125,7 +125,7 @@ TEST_F(PresetCommandTest, CurveIsTheEqualizerResponseOfTheStoredModeAndOutput)
 
     DataCenter expectedStore = source;
     expectedStore.selectMode(4);
-    expectedStore.currentEqualizerChannel = 9;
+    Selection::instance().setEqualizerChannel(9);
     store = expectedStore;
     EqualizerResponse expected;
     expected.initFilters();

@@ -196,6 +196,53 @@ TEST_F(TransportTest, DisconnectionClearsTheQueueSoNothingReachesTheNextDevice)
     EXPECT_EQ(writes[1].arguments.find("value")->get<engine::Bytes>()->front(), 0xC);
 }
 
+TEST_F(TransportTest, DrainedRunsOnceWhenTheLastQueuedFrameHasLeft)
+{
+    int idle = 0;
+    transport->whenDrained([&] { ++idle; });
+    connectTo("AMP");
+    transport->whenDrained([&] { ++idle; });
+    EXPECT_EQ(idle, 2) << "nothing queued, with or without a link: at once";
+
+    transport->sendData(Bytes(45, 0xA));
+    transport->sendData(Bytes(5, 0xB));
+    std::vector<std::size_t> piecesWhenDrained;
+    const auto drained = [&] {
+        EXPECT_FALSE(transport->busy());
+        EXPECT_EQ(transport->pendingFrames(), 0U);
+        piecesWhenDrained.push_back(writtenSizes().size());
+    };
+    transport->whenDrained(drained);
+    loop.advance(Milliseconds(15));
+    transport->whenDrained(drained); // while the first frame is still being written
+    EXPECT_TRUE(piecesWhenDrained.empty());
+
+    loop.advance(Milliseconds(500));
+    EXPECT_EQ(piecesWhenDrained, (std::vector<std::size_t>{4, 4}));
+
+    transport->sendData(Bytes(3, 0xC));
+    loop.advance(Milliseconds(500));
+    EXPECT_EQ(piecesWhenDrained.size(), 2U) << "each callback runs once";
+    EXPECT_EQ(idle, 2);
+}
+
+TEST_F(TransportTest, DrainedRunsWhenTheLinkDropsTheQueuedFrames)
+{
+    connectTo("AMP");
+    transport->sendData(Bytes(45, 0xA));
+    transport->sendData(Bytes(10, 0xB));
+    int drained = 0;
+    transport->whenDrained([&] { ++drained; });
+    loop.advance(Milliseconds(5));
+    EXPECT_EQ(drained, 0);
+
+    plugin.connectionState("AMP", "disconnected");
+    loop.runUntilIdle();
+    EXPECT_EQ(drained, 1);
+    loop.advance(Milliseconds(200));
+    EXPECT_EQ(drained, 1);
+}
+
 TEST_F(TransportTest, HalfAFrameOfALostLinkDoesNotSwallowTheNextLinksFrames)
 {
     connectTo("OLD");
@@ -456,6 +503,25 @@ TEST_F(EngineEndTest, LinkEndsWithTheEngineAndTheNextEngineCarriesTheNextLink)
     ASSERT_EQ(writes.size(), 2U);
     EXPECT_EQ(*writes[0].arguments.find("deviceId"), Value("AMP-2"));
     EXPECT_EQ(*writes[0].arguments.find("value"), Value(Bytes(20, 0x44)));
+}
+
+TEST_F(EngineEndTest, FramesDroppedWithTheEngineCountAsDrained)
+{
+    auto first = std::make_unique<engine::Engine>(loop);
+    auto plugin = std::make_unique<FakePlugin>(*first);
+    BluetoothLECommunicator transport;
+    transport.connect("AMP");
+    plugin->connectionState("AMP", "connected");
+    loop.runUntilIdle();
+    transport.sendData(Bytes(50, 0x11));
+    int drained = 0;
+    transport.whenDrained([&] { ++drained; });
+    loop.runUntilIdle();
+    ASSERT_EQ(drained, 0);
+
+    plugin.reset();
+    first.reset();
+    EXPECT_EQ(drained, 1);
 }
 
 TEST_F(EngineEndTest, AvailabilityRetryEndsWithTheEngine)

@@ -179,20 +179,6 @@ Json presetJson(const Preset &preset)
         {"modes", std::move(modes)}};
 }
 
-// The process-wide store stands in for the program's while a command runs.
-class StoreScope {
-public:
-    explicit StoreScope(const quorin::DataCenter &store)
-        : _saved(quorin::DataCenter::instance())
-    {
-        quorin::DataCenter::instance() = store;
-    }
-    ~StoreScope() { quorin::DataCenter::instance() = _saved; }
-
-private:
-    quorin::DataCenter _saved;
-};
-
 // A preset file does not say how many bands its amplifier has. One whose allowances all fit
 // in 31 bands may come from a model that lacks five of the 36, so planning leaves those five
 // out: what it plans is then valid on either model.
@@ -230,8 +216,7 @@ int presetNew(const std::filesystem::path &file, std::ostream &err)
 {
     quorin::DataCenter store;
     store.modeMask = 1;
-    StoreScope scope(store);
-    const auto result = quorin::Config::save(file);
+    const auto result = quorin::Config::save(file, store);
     if (!result) {
         err << "norvane-cli: " << file.string() << ": " << result.reason << '\n';
         return exitUsage;
@@ -277,10 +262,8 @@ int presetCurve(const std::filesystem::path &file, std::optional<long> mode,
     auto preset = readPresetMode(file, mode, output, err);
     if (!preset)
         return exitUsage;
-    preset->store.currentEqualizerChannel = static_cast<int>(*output);
-    StoreScope scope(preset->store);
     quorin::EqualizerResponse response;
-    response.initFilters();
+    response.initFilters(preset->store, static_cast<int>(*output));
     char line[64];
     for (const auto &[frequency, gain] : response.freqGainPairs) {
         std::snprintf(line, sizeof line, "%.12g,%.12g\n", frequency, gain);
@@ -365,9 +348,8 @@ int presetSlices(const std::filesystem::path &file, std::ostream &out, std::ostr
     const auto preset = readPreset(file, err);
     if (!preset)
         return exitUsage;
-    StoreScope scope(preset->store);
     for (int slice = 0; slice < quorin::importSliceCount; ++slice)
-        out << engine::toHex(quorin::ImportMessage(slice).data()) << '\n';
+        out << engine::toHex(quorin::ImportMessage(slice, preset->store).data()) << '\n';
     return exitSuccess;
 }
 

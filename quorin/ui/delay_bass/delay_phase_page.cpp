@@ -11,6 +11,7 @@
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
+#include "quorin/value_ranges.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -26,8 +27,8 @@
 namespace quorin {
 namespace {
 
-constexpr double maximumMilliseconds = 20;
-constexpr double millisecondStep = 0.02;
+constexpr double maximumMilliseconds = ranges::delay.maximum;
+constexpr double millisecondStep = ranges::delay.step;
 constexpr int rowsPerColumn = channelCount / 2;
 
 // A field for a number the user may leave empty, in the look of the page's boxes.

@@ -115,14 +115,14 @@ EqualizerCurve::EqualizerCurve(OnChanged onChanged, QWidget *parent)
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *watch = new NotifierWatch(this, [this] { rebuild(); });
-    watch->watch(Equalizer::instance()).watch(CrossOver::instance());
+    watch->watch(Equalizer::instance()).watch(CrossOver::instance()).watch(Selection::instance());
     rebuild();
 }
 
 void EqualizerCurve::rebuild()
 {
     EqualizerResponse::instance().followStore();
-    const int channel = DataCenter::instance().currentEqualizerChannel;
+    const int channel = DataCenter::currentEqualizerChannel();
     const auto &equalizer = Equalizer::instance();
     _bands.clear();
     _bands.reserve(bandCount);
@@ -135,12 +135,8 @@ void EqualizerCurve::rebuild()
     update();
 }
 
-EqualizerCurve::~EqualizerCurve()
-{
-    // A graph taken away in the middle of a drag still ends its step.
-    if (_dragIndex != -1)
-        History::end();
-}
+// A graph taken away in the middle of a drag still ends its step (_dragStep).
+EqualizerCurve::~EqualizerCurve() = default;
 
 void EqualizerCurve::setMeasurement(std::vector<double> levels)
 {
@@ -241,7 +237,7 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
         painter.drawLines(predicted);
     }
 
-    auto &controlPoints = EqualizerResponse::instance().controlPoints;
+    auto &controlPoints = _controlPoints;
     controlPoints.clear();
     for (const Band &band : _bands) {
         const QPointF centre(x(static_cast<double>(band.frequency)), y(band.gain));
@@ -349,9 +345,9 @@ void EqualizerCurve::_addDashes(QVector<QLineF> &dashes, QPointF start, QPointF 
         dashes.append(QLineF(start + unit * distance, start + unit * (distance + 3)));
 }
 
-std::optional<int> EqualizerCurve::bandAt(QPointF point)
+std::optional<int> EqualizerCurve::bandAt(QPointF point) const
 {
-    for (const auto &entry : EqualizerResponse::instance().controlPoints) {
+    for (const auto &entry : _controlPoints) {
         const double dx = entry.x - point.x();
         const double dy = entry.y - point.y();
         if (dx * dx + dy * dy <= hitDistanceSquared)
@@ -378,8 +374,8 @@ void EqualizerCurve::mousePressEvent(QMouseEvent *event)
         _dragIndex = *band;
         // The whole drag, press to release, is one step of the edit history, on the output
         // shown.
-        History::begin(
-            {.name = {}, .editedOutput = DataCenter::instance().currentEqualizerChannel});
+        _dragStep.emplace(
+            StepLabel{.name = {}, .editedOutput = DataCenter::currentEqualizerChannel()});
     }
     event->accept();
 }
@@ -403,8 +399,7 @@ void EqualizerCurve::mouseReleaseEvent(QMouseEvent *event)
     // A press released without movement is a tap, and taps do nothing.
     if (band != -1 && std::exchange(_moved, false) && _onChanged)
         _onChanged(band, _dragGain, _dragFrequency, true);
-    if (band != -1)
-        History::end();
+    _dragStep.reset();
     event->accept();
 }
 

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include "quorin/history.h"
+#include "quorin/value_ranges.h"
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,14 +17,21 @@ class QPainter;
 
 namespace quorin {
 
+// A band marker as the curve view last drew it, for its hit tests.
+struct ControlPoint {
+    int band = -1;
+    double x = 0; // pixels
+    double y = 0;
+};
+
 // Value <-> pixel maps of the response graph. width and height are the
 // painted size in logical pixels; 20 Hz .. 20 kHz run from x = 25 to
 // width - 20 on a log scale, +10 .. -30 dB from y = 30 to height - 25.
 namespace curve {
-inline constexpr double minFrequency = 20;
-inline constexpr double maxFrequency = 20000;
-inline constexpr double topGain = 10;
-inline constexpr double floorGain = -30;
+inline constexpr double minFrequency = ranges::frequency.minimum;
+inline constexpr double maxFrequency = ranges::frequency.maximum;
+inline constexpr double topGain = ranges::gain.maximum;
+inline constexpr double floorGain = ranges::gain.minimum;
 
 double log10(double value);
 double x(double frequency, double width);
@@ -51,8 +60,10 @@ public:
     ~EqualizerCurve() override;
 
     // Draws the graph over an area of the given size and records the band
-    // markers in EqualizerResponse::controlPoints for the hit tests.
+    // markers in controlPoints() for the hit tests.
     void render(QPainter &painter, QSizeF size);
+    // The band markers as last drawn, in ascending frequency.
+    const std::vector<ControlPoint> &controlPoints() const { return _controlPoints; }
     // Reads the bands of the shown output from the store and repaints.
     void rebuild();
     // A measurement of the shown output in dB at each point of the response's grid (NaN
@@ -76,7 +87,7 @@ public:
 
     // The band whose last drawn marker lies within 6 px of a point, trying
     // the markers in ascending frequency; nothing between markers.
-    static std::optional<int> bandAt(QPointF point);
+    std::optional<int> bandAt(QPointF point) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -104,6 +115,9 @@ private:
     OnChanged _onChanged;
     std::vector<Band> _bands; // sorted by frequency
     int _dragIndex = -1;
+    std::vector<ControlPoint> _controlPoints;
+    // The step of the edit history the drag makes, press to release; ends with the graph.
+    std::optional<History::Step> _dragStep;
     int _hoverIndex = -1;
     std::optional<QRectF> _hoverLabelArea;
     std::vector<double> _measurement;

@@ -16,13 +16,14 @@
 #include "quorin/models/equalizer.h"
 #include "quorin/models/mute.h"
 #include "quorin/models/volume.h"
-#include "quorin/ui/about_page.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/tuning_file_bar.h"
+#include "quorin/ui/message_dialog.h"
 #include "quorin/ui/modal_dialog.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
+#include "quorin/value_ranges.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -51,7 +52,6 @@ namespace {
 
 // 36 band columns of 32 pixels, 2 apart, take 1222 of the 1240 pixels a
 // 1280-pixel window leaves the band rows: all of them show without scrolling.
-constexpr int bandBoxWidth = 32;
 constexpr int bandColumnSpacing = 2;
 
 QLabel *makeLabel(const QString &text, int pixelSize, QWidget *parent)
@@ -152,229 +152,13 @@ void copyOutput(int from, int to)
 
 } // namespace
 
-// --- entry boxes --------------------------------------------------------
-
-EqualizerBoxKind EqualizerBoxKind::gain()
-{
-    return {.min = -30,
-            .max = 10,
-            .step = 0.25,
-            .digits = 2,
-            .snapsToStep = true,
-            .resolution = 100,
-            .signedNumbers = true,
-            .digitsOnly = false,
-            .unit = QStringLiteral("dB"),
-            .unitInside = false,
-            .size = {bandBoxWidth, 16}};
-}
-
-EqualizerBoxKind EqualizerBoxKind::frequency()
-{
-    return {.min = 20,
-            .max = 20000,
-            .step = 1,
-            .digits = 0,
-            .snapsToStep = true,
-            .resolution = 1,
-            .signedNumbers = false,
-            .digitsOnly = true,
-            .unit = QStringLiteral("Hz"),
-            .unitInside = false,
-            .size = {bandBoxWidth, 16}};
-}
-
-EqualizerBoxKind EqualizerBoxKind::qValue()
-{
-    return {.min = 0.1,
-            .max = 10,
-            .step = 0.1,
-            .digits = 1,
-            .snapsToStep = false,
-            .resolution = 10,
-            .signedNumbers = false,
-            .digitsOnly = false,
-            .unit = QStringLiteral("Q"),
-            .unitInside = false,
-            .size = {bandBoxWidth, 16}};
-}
-
-// A frequency box, larger and with its unit inside.
-EqualizerBoxKind EqualizerBoxKind::filter()
-{
-    EqualizerBoxKind kind = frequency();
-    kind.unitInside = true;
-    kind.size = {80, 30};
-    return kind;
-}
-
-std::optional<double> EqualizerBoxKind::normalise(const QString &text) const
-{
-    const auto typed = text.isEmpty() ? std::optional<double>(0.0) : parseNumber(text);
-    if (!typed)
-        return std::nullopt;
-    const double value = snapsToStep ? snapToStep(*typed, step) : *typed;
-    return std::clamp(value, min, max);
-}
-
-QString EqualizerBoxKind::format(double value) const
-{
-    return formatFixed(value, digits);
-}
-
-bool EqualizerBoxKind::differs(double a, double b) const
-{
-    return std::trunc(a * resolution) != std::trunc(b * resolution);
-}
-
-EqualizerBox::EqualizerBox(EqualizerBoxKind kind, double value, bool enabled,
-                           std::function<void(double)> onChanged, QWidget *parent)
-    : QWidget(parent)
-    , _kind(std::move(kind))
-    , _value(value)
-    , _onChanged(std::move(onChanged))
-{
-    _frame = new detail::FieldFrame(style::fieldBackground, style::fieldBorder, this);
-    _field = new detail::DigitField(_frame);
-    _field->setAlignment(Qt::AlignCenter);
-    QFont font = style::font(_kind.unitInside ? 14 : 10);
-    if (!_kind.unitInside) {
-        // The small band boxes are narrow, so that 36 of them fit a 1280
-        // pixel window: without the line edit's own 2-pixel side margins,
-        // with semi-condensed letters set slightly closer, "-30.00" and
-        // "20000" show whole with a gap to the border.
-        font.setStretch(QFont::SemiCondensed);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-        _field->setTextMargins(-2, 0, -2, 0);
-    }
-    _field->setFont(font);
-    _field->setPlaceholderText(_kind.min >= 20 ? QStringLiteral("20") : QStringLiteral("0"));
-    style::setBackground(_field, Qt::transparent);
-    style::setTextColors(_field, style::text, style::disabledText);
-
-    const bool signedNumbers = _kind.signedNumbers;
-    const bool points = !_kind.digitsOnly;
-    auto clean = [signedNumbers, points](const QString &text) {
-        return signedNumbers ? detail::signedNumberCharacters(text)
-                             : detail::keepDigits(text, points);
-    };
-    _field->setFilter(new detail::FilterValidator(std::move(clean), _field));
-
-    auto *frameLayout = new QHBoxLayout(_frame);
-    // The small boxes give their field the whole width inside the border.
-    frameLayout->setContentsMargins(_kind.unitInside ? 6 : 0, 0, _kind.unitInside ? 8 : 0, 0);
-    frameLayout->setSpacing(2);
-    frameLayout->addWidget(_field, 1);
-    auto *unit = new QLabel(_kind.unit);
-    unit->setFont(style::font(_kind.unitInside ? 13 : 10));
-    style::setTextColors(unit, style::unitText, style::disabledText);
-    unit->setAlignment(Qt::AlignCenter);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
-    _frame->setFixedSize(_kind.size);
-    layout->addWidget(_frame);
-    if (_kind.unitInside) {
-        frameLayout->addWidget(unit);
-    } else {
-        unit->setParent(this);
-        layout->addWidget(unit);
-    }
-
-    _frame->setWheelHandler([this](bool up) { _wheel(up); });
-    _field->setHandlers({
-        .arrow = [this](int direction) { _arrow(direction); },
-        // Enter leaves the field; leaving it is what commits.
-        .enter = [this] { _field->clearFocus(); },
-        .commit = [this] { _commit(); },
-    });
-    setValue(value);
-    setBoxEnabled(enabled);
-}
-
-EqualizerBox::~EqualizerBox()
-{
-    _field->setHandlers({});
-}
-
-QSize EqualizerBox::sizeHint() const
-{
-    return _kind.unitInside ? _kind.size : QSize(_kind.size.width(), _kind.size.height() + 14);
-}
-
-void EqualizerBox::setValue(double value)
-{
-    _value = value;
-    const QString text = _kind.format(value);
-    // A drag refreshes all 108 band boxes on every pointer movement; those
-    // that show the same text are left alone (and not repainted).
-    if (_field->hasFocus() || _field->text() != text)
-        _field->write(text);
-}
-
-void EqualizerBox::setBoxEnabled(bool enabled)
-{
-    _enabled = enabled;
-    _field->setReadOnly(!enabled);
-    _field->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-    _field->setEnabled(enabled);
-}
-
-void EqualizerBox::_commit()
-{
-    if (!_enabled)
-        return;
-    // Text that is no number stays as typed until the next refresh.
-    const auto normalised = _kind.normalise(_field->text());
-    if (!normalised)
-        return;
-    const QString shown = _kind.format(*normalised);
-    _field->write(shown);
-    // The value reported is the one the box now shows: Q is kept in tenths,
-    // so a typed 2.37 shows as 2.4 and must reach the store as 2.4 even when
-    // the stored 2.3 and 2.37 compare equal in tenths.
-    const double value = _kind.normalise(shown).value_or(*normalised);
-    if (!_kind.differs(value, _value))
-        return;
-    // A step that follows goes from the value taken, before the page shows it.
-    _value = value;
-    _report(value);
-}
-
-void EqualizerBox::_arrow(int direction)
-{
-    if (!_enabled)
-        return;
-    if (const auto next = _range().stepWithinFrom(_value, direction))
-        _report(*next);
-}
-
-void EqualizerBox::_wheel(bool up)
-{
-    if (!_enabled)
-        return;
-    _report(_range().clampedStepFrom(_value, up ? 1 : -1));
-}
-
-SteppedRange EqualizerBox::_range() const
-{
-    return {_kind.min, _kind.max, _kind.step, _kind.digits};
-}
-
-void EqualizerBox::_report(double value)
-{
-    if (_onChanged)
-        _onChanged(value);
-}
-
 // --- page ---------------------------------------------------------------
 
 std::vector<int> EqualizerPage::channels()
 {
     const auto &store = DataCenter::instance();
-    const int channel = std::clamp(store.currentEqualizerChannel, 0, channelCount - 1);
-    if (store.linkEnabled || store.isEqualizerLinked)
+    const int channel = std::clamp(DataCenter::currentEqualizerChannel(), 0, channelCount - 1);
+    if (store.linkEnabled || DataCenter::isEqualizerLinked())
         return {channel, partnerOf(channel)};
     return {channel};
 }
@@ -383,8 +167,9 @@ void EqualizerPage::applyDrag(int band, double gain, std::int64_t frequency, boo
 {
     if (!isBand(band) || !std::isfinite(gain))
         return;
-    const double stepped = std::clamp(snapToStep(gain, 0.25), -30.0, 10.0);
-    const std::int64_t limited = std::clamp<std::int64_t>(frequency, 20, 20000);
+    const double stepped = ranges::gain.clamp(snapToStep(gain, ranges::gain.step));
+    const auto limited =
+        static_cast<std::int64_t>(ranges::frequency.clamp(static_cast<double>(frequency)));
     const auto targets = channels();
     Equalizer::setGain(targets, band, stepped, final);
     Equalizer::setFrequency(targets, band, limited, final);
@@ -416,9 +201,9 @@ EqualizerPage::EqualizerPage(QWidget *parent)
     auto *muteWatch = new NotifierWatch(this, [this] { _refreshMutes(); });
     muteWatch->watch(Mute::instance());
     auto *bandWatch = new NotifierWatch(this, [this] { _refreshBands(); });
-    bandWatch->watch(Equalizer::instance());
+    bandWatch->watch(Equalizer::instance()).watch(Selection::instance());
     auto *crossOverWatch = new NotifierWatch(this, [this] { _refreshCrossOver(); });
-    crossOverWatch->watch(CrossOver::instance());
+    crossOverWatch->watch(CrossOver::instance()).watch(Selection::instance());
 
     QPointer<EqualizerPage> self(this);
     bus::BroadcastReceiver::instance().subscribe<int>(bus::topicDataUpdated, [self](int) {
@@ -523,7 +308,7 @@ QWidget *EqualizerPage::_buildBands()
                   content));
         place(_frequencyBoxes, 1, "frequency-%1",
               new EqualizerBox(
-                  EqualizerBoxKind::frequency(), 20, true,
+                  EqualizerBoxKind::frequency(), ranges::frequency.minimum, true,
                   [band](double value) {
                       changeBand(
                           [&] { Equalizer::setFrequency(channels(), band, std::llround(value)); });
@@ -553,7 +338,8 @@ QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
     row->addWidget(makeLabel(title, 14, group));
     row->addWidget(makeLabel(QStringLiteral("频率"), 13, group));
     auto *box = new EqualizerBox(
-        EqualizerBoxKind::filter(), high ? 20 : 20000, true,
+        EqualizerBoxKind::filter(), high ? ranges::frequency.minimum : ranges::frequency.maximum,
+        true,
         [high](double value) {
             History::Step step(editOfSelected());
             const auto frequency = static_cast<std::int64_t>(std::llround(value));
@@ -605,7 +391,7 @@ QWidget *EqualizerPage::_buildCrossOver()
     row->addWidget(_buildFilterGroup(QStringLiteral("高通滤波器"), true));
     row->addWidget(_buildFilterGroup(QStringLiteral("低通滤波器"), false));
     row->addStretch();
-    _fileBar = new TuningFileBar(_curve, bar);
+    _fileBar = new TuningFileBar(_curve, &EqualizerPage::channels, bar);
     row->addWidget(_fileBar);
     return bar;
 }
@@ -615,16 +401,15 @@ void EqualizerPage::_selectChannel(int channel)
     if (!isChannel(channel))
         return;
     auto &store = DataCenter::instance();
-    store.currentEqualizerChannel = channel;
+    Selection::instance().setEqualizerChannel(channel);
     // The link carried over to a pair whose outputs differ would copy one over the other at
     // the first edit: ask first, as the link button does.
-    const bool ask = store.isEqualizerLinked && !store.linkEnabled && !pairInLine(channel);
+    const bool ask = DataCenter::isEqualizerLinked() && !store.linkEnabled && !pairInLine(channel);
     if (ask)
-        store.isEqualizerLinked = false;
+        Selection::instance().setEqualizerLinked(false);
     _refreshStrip();
     redrawResponse();
-    Equalizer::notify();
-    CrossOver::notify();
+    Selection::notify();
     if (ask)
         _linkPair();
 }
@@ -632,21 +417,20 @@ void EqualizerPage::_selectChannel(int channel)
 void EqualizerPage::_toggleLink()
 {
     auto &store = DataCenter::instance();
-    const bool shown = store.linkEnabled || store.isEqualizerLinked;
+    const bool shown = store.linkEnabled || DataCenter::isEqualizerLinked();
     if (!shown) {
         _linkPair();
         return;
     }
-    store.isEqualizerLinked = false;
+    Selection::instance().setEqualizerLinked(false);
     _refreshAll();
 }
 
 void EqualizerPage::_linkPair()
 {
-    auto &store = DataCenter::instance();
-    const int channel = std::clamp(store.currentEqualizerChannel, 0, channelCount - 1);
+    const int channel = std::clamp(DataCenter::currentEqualizerChannel(), 0, channelCount - 1);
     if (pairInLine(channel)) {
-        store.isEqualizerLinked = true;
+        Selection::instance().setEqualizerLinked(true);
         _refreshAll();
         return;
     }
@@ -669,7 +453,7 @@ void EqualizerPage::_linkPair()
             return;
         const bool leftKept = result == 0;
         copyOutput(leftKept ? left : right, leftKept ? right : left);
-        DataCenter::instance().isEqualizerLinked = true;
+        Selection::instance().setEqualizerLinked(true);
         self->_refreshAll();
         redrawResponse();
     });
@@ -680,12 +464,12 @@ void EqualizerPage::_unlinkPairThatDiffers()
     auto &store = DataCenter::instance();
     // The pair came to differ without an edit on the page (undoing the link's copy, another
     // mode, a load): linked, the next edit would copy one output over the other unasked.
-    if (store.isEqualizerLinked && !store.linkEnabled &&
-        !pairInLine(std::clamp(store.currentEqualizerChannel, 0, channelCount - 1))) {
-        store.isEqualizerLinked = false;
+    if (DataCenter::isEqualizerLinked() && !store.linkEnabled &&
+        !pairInLine(std::clamp(DataCenter::currentEqualizerChannel(), 0, channelCount - 1))) {
+        Selection::instance().setEqualizerLinked(false);
     }
     // Another view of the page may have taken the link off first.
-    if (_link->isChecked() != (store.linkEnabled || store.isEqualizerLinked))
+    if (_link->isChecked() != (store.linkEnabled || DataCenter::isEqualizerLinked()))
         _refreshStrip();
 }
 
@@ -740,7 +524,7 @@ void EqualizerPage::_openReset()
 void EqualizerPage::_refreshStrip()
 {
     const auto &store = DataCenter::instance();
-    _link->setChecked(store.linkEnabled || store.isEqualizerLinked);
+    _link->setChecked(store.linkEnabled || DataCenter::isEqualizerLinked());
     const auto targets = channels();
     for (int channel = 0; channel < channelCount; ++channel) {
         paintTile(_tiles[channel],

@@ -11,16 +11,14 @@
 #include "quorin/models/volume.h"
 #include "quorin/tuning_files/peq_text.h"
 #include "quorin/tuning_files/text_lines.h"
-#include "quorin/ui/about_page.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
-#include "quorin/ui/equalizer/equalizer_page.h"
 #include "quorin/ui/file_result_text.h"
+#include "quorin/ui/message_dialog.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QStringList>
@@ -29,6 +27,9 @@
 
 namespace quorin {
 namespace {
+
+// The text files a tuner's tools write: parametric EQ, measured responses.
+constexpr const char *textFilter = "文本文件 (*.txt *.csv *.frd);;所有文件 (*)";
 
 // More lines than this in a message would not fit the window.
 constexpr int linesShown = 8;
@@ -60,26 +61,11 @@ QString outputsText(const std::vector<int> &channels)
 
 } // namespace
 
-TextFilePicker TextFilePicker::nativeDialogs()
-{
-    TextFilePicker picker;
-    picker.open = [](QWidget *parent, const QString &title) -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(
-            parent, title, QString(), "文本文件 (*.txt *.csv *.frd);;所有文件 (*)");
-        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
-    };
-    picker.save = [](QWidget *parent, const QString &title,
-                     const QString &suggested) -> std::optional<QString> {
-        const QString path =
-            QFileDialog::getSaveFileName(parent, title, suggested, "文本文件 (*.txt)");
-        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
-    };
-    return picker;
-}
-
-TuningFileBar::TuningFileBar(EqualizerCurve *curve, QWidget *parent)
+TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<int>()> targets,
+                             QWidget *parent)
     : QWidget(parent)
     , _curve(curve)
+    , _targets(std::move(targets))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -97,10 +83,10 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, QWidget *parent)
 
     // A switch of output shows that output's measurement.
     auto *watch = new NotifierWatch(this, [this] {
-        if (_shownChannel != DataCenter::instance().currentEqualizerChannel)
+        if (_shownChannel != DataCenter::currentEqualizerChannel())
             _showMeasurement();
     });
-    watch->watch(Equalizer::instance());
+    watch->watch(Equalizer::instance()).watch(Selection::instance());
 }
 
 bool TuningFileBar::hasMeasurement(int channel) const
@@ -111,7 +97,8 @@ bool TuningFileBar::hasMeasurement(int channel) const
 std::optional<std::pair<QString, std::string>> TuningFileBar::_openText(const QString &title,
                                                                         const QString &refusal)
 {
-    const auto path = _picker.open ? _picker.open(this, title) : std::nullopt;
+    const FileQuestion question{.title = title, .filter = textFilter, .suggestedName = {}};
+    const auto path = _picker.open ? _picker.open(this, question) : std::nullopt;
     if (!path)
         return std::nullopt;
     const QString name = QFileInfo(*path).fileName();
@@ -137,7 +124,7 @@ void TuningFileBar::importEq()
         for (const auto &problem : *problems)
             refusals << peqProblemText(problem);
     } else {
-        for (const int channel : EqualizerPage::channels()) {
+        for (const int channel : _targets()) {
             auto planned = tuning::planPeqImport(std::get<tuning::PeqText>(parsed),
                                                  DataCenter::instance(), channel);
             if (auto *plan = std::get_if<tuning::PeqImport>(&planned)) {
@@ -184,11 +171,13 @@ void TuningFileBar::importEq()
 
 void TuningFileBar::exportEq()
 {
-    const int channel = DataCenter::instance().currentEqualizerChannel;
+    const int channel = DataCenter::currentEqualizerChannel();
     if (!isChannel(channel) || !_picker.save)
         return;
-    const auto path =
-        _picker.save(this, "导出EQ", channelNames[static_cast<std::size_t>(channel)] + ".txt");
+    const auto path = _picker.save(
+        this, {.title = "导出EQ",
+               .filter = "文本文件 (*.txt)",
+               .suggestedName = channelNames[static_cast<std::size_t>(channel)] + ".txt"});
     if (!path)
         return;
     const std::string text = tuning::toPeqText(DataCenter::instance(), channel);
@@ -203,7 +192,7 @@ void TuningFileBar::exportEq()
 
 void TuningFileBar::loadMeasurement()
 {
-    const int channel = DataCenter::instance().currentEqualizerChannel;
+    const int channel = DataCenter::currentEqualizerChannel();
     const auto opened = isChannel(channel) ? _openText("加载测量", "不能加载") : std::nullopt;
     if (!opened)
         return;
@@ -221,7 +210,7 @@ void TuningFileBar::loadMeasurement()
 
 void TuningFileBar::clearMeasurement()
 {
-    const int channel = DataCenter::instance().currentEqualizerChannel;
+    const int channel = DataCenter::currentEqualizerChannel();
     if (!isChannel(channel))
         return;
     _measurements[static_cast<std::size_t>(channel)].reset();
@@ -230,7 +219,7 @@ void TuningFileBar::clearMeasurement()
 
 void TuningFileBar::_showMeasurement()
 {
-    const int channel = DataCenter::instance().currentEqualizerChannel;
+    const int channel = DataCenter::currentEqualizerChannel();
     _shownChannel = channel;
     const bool shown = hasMeasurement(channel);
     _clear->setEnabled(shown);

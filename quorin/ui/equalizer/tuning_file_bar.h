@@ -2,6 +2,7 @@
 
 #include "quorin/data_center.h"
 #include "quorin/tuning_files/measurement.h"
+#include "quorin/ui/file_picker.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,22 +12,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quorin {
 
 class ClickButton;
 class EqualizerCurve;
-
-// Where the equalizer page's text files come from and go to; the tests answer for the
-// file dialogs.
-struct TextFilePicker {
-    std::function<std::optional<QString>(QWidget *parent, const QString &title)> open;
-    std::function<std::optional<QString>(QWidget *parent, const QString &title,
-                                         const QString &suggestedName)>
-        save;
-
-    static TextFilePicker nativeDialogs();
-};
 
 // The equalizer page's buttons for tuners' files, about the selected output:
 // - "导入EQ" takes a parametric-EQ text file (into its partner too while linked) as one step
@@ -36,9 +27,12 @@ struct TextFilePicker {
 //   the predicted result; "清除测量" drops it.
 class TuningFileBar : public QWidget {
 public:
-    TuningFileBar(EqualizerCurve *curve, QWidget *parent = nullptr);
+    // `targets` names the outputs an imported file goes to: the selected one, and its partner
+    // while linked.
+    TuningFileBar(EqualizerCurve *curve, std::function<std::vector<int>()> targets,
+                  QWidget *parent = nullptr);
 
-    void setPicker(TextFilePicker picker) { _picker = std::move(picker); }
+    void setPicker(FilePicker picker) { _picker = std::move(picker); }
     bool hasMeasurement(int channel) const;
 
     void importEq();
@@ -56,8 +50,9 @@ private:
                                                              const QString &refusal);
 
     EqualizerCurve *_curve;
+    std::function<std::vector<int>()> _targets;
     ClickButton *_clear = nullptr;
-    TextFilePicker _picker = TextFilePicker::nativeDialogs();
+    FilePicker _picker = FilePicker::nativeDialogs();
     std::array<std::optional<tuning::Measurement>, channelCount> _measurements;
     int _shownChannel = -1;
 };

@@ -15,6 +15,7 @@
 #include "quorin/ui/modal_dialog.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
+#include "quorin/value_ranges.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,7 +128,8 @@ InputOutputPage::InputOutputPage(QWidget *parent)
     volumeHalf->addStretch(1);
     volumeHalf->addWidget(whiteText(QStringLiteral("总音量"), 15, bottom));
     _master = levelBox(
-        -30, 5, static_cast<double>(DataCenter::instance().masterVolume),
+        ranges::masterVolume.minimum, ranges::masterVolume.maximum,
+        static_cast<double>(DataCenter::instance().masterVolume),
         [](double dB) { Volume::setMaster(dB); }, QStringLiteral("dB"), bottom);
     _master->setAccessibleName(QStringLiteral("总音量"));
     volumeHalf->addWidget(_master);
@@ -139,11 +141,11 @@ InputOutputPage::InputOutputPage(QWidget *parent)
     connect(_noiseOn, &QCheckBox::clicked, this,
             [this](bool checked) { Noise::setOn(_tab, checked ? 1 : 0); });
     _noiseThreshold = levelBox(
-        -90, -50, Noise::instance().value(_tab), [this](double dB) { Noise::setValue(_tab, dB); },
-        QStringLiteral("dB"), bottom);
+        ranges::gateThreshold.minimum, ranges::gateThreshold.maximum, Noise::instance().value(_tab),
+        [this](double dB) { Noise::setValue(_tab, dB); }, QStringLiteral("dB"), bottom);
     _noiseThreshold->setAccessibleName(QStringLiteral("噪声门阈值"));
     _noiseTime = levelBox(
-        1, 20, Noise::instance().time(_tab),
+        ranges::gateTime.minimum, ranges::gateTime.maximum, Noise::instance().time(_tab),
         [this](double seconds) { Noise::setTime(_tab, seconds); }, QStringLiteral("s"), bottom);
     _noiseTime->setAccessibleName(QStringLiteral("噪声门时间"));
     _noiseSlave = whiteCheck(QStringLiteral("从模式"), bottom);

@@ -13,6 +13,17 @@
 
 namespace controls_test {
 
+// Clicks into a box, replaces its text and presses Enter, as a user typing a value does.
+inline void typeInto(QLineEdit *field, const QString &text)
+{
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
 // Collects what a control reports through its callback.
 template<typename T>
 struct Reports {

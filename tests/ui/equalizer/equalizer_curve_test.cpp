@@ -79,9 +79,8 @@ private:
     void paintNow()
     {
         _curve->rebuild();
-        EqualizerResponse::instance().controlPoints.clear();
         _curve->repaint();
-        QTRY_VERIFY(!EqualizerResponse::instance().controlPoints.empty());
+        QTRY_VERIFY(!_curve->controlPoints().empty());
     }
 
     QImage renderImage(int width = 700, int height = 300)
@@ -97,6 +96,7 @@ private slots:
     void init()
     {
         DataCenter::instance() = DataCenter();
+        Selection::instance().reset();
         EqualizerResponse::instance().initFilters();
         _reports.clear();
         show();
@@ -179,7 +179,7 @@ private slots:
                            static_cast<int>(std::floor(centre.y())));
         QVERIFY2(near(image.pixelColor(probe), markerColor),
                  qPrintable(image.pixelColor(probe).name()));
-        const auto &points = EqualizerResponse::instance().controlPoints;
+        const auto &points = _curve->controlPoints();
         const auto entry = std::find_if(points.begin(), points.end(),
                                         [](const ControlPoint &p) { return p.band == 0; });
         QVERIFY(entry != points.end());

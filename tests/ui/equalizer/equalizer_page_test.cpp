@@ -15,6 +15,7 @@
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
 #include "quorin/ui/modal_dialog.h"
+#include "tests/ui/controls/control_test_support.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QAbstractButton>
@@ -81,11 +82,11 @@ private:
         auto *question = linkQuestion();
         if (!question)
             return;
-        const int left = DataCenter::instance().currentEqualizerChannel / 2 * 2;
+        const int left = DataCenter::currentEqualizerChannel() / 2 * 2;
         auto *button = findText(question, channelNames[left] + " → " + channelNames[left + 1]);
         QVERIFY(button != nullptr);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QTRY_VERIFY(DataCenter::instance().isEqualizerLinked);
+        QTRY_VERIFY(DataCenter::isEqualizerLinked());
     }
 
     void clickTile(const QString &name)
@@ -99,23 +100,13 @@ private:
     void setLink(bool on)
     {
         const auto &store = DataCenter::instance();
-        if ((store.linkEnabled || store.isEqualizerLinked) == on)
+        if ((store.linkEnabled || DataCenter::isEqualizerLinked()) == on)
             return;
         auto *link = findText(_page, "联动");
         QVERIFY(link != nullptr);
         QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
         copyLeftToRightWhenAsked();
-        QTRY_COMPARE(store.isEqualizerLinked, on);
-    }
-
-    void typeInto(QLineEdit *field, const QString &text)
-    {
-        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
-        QTRY_VERIFY(field->hasFocus());
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
-        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(DataCenter::isEqualizerLinked(), on);
     }
 
 private slots:
@@ -134,7 +125,7 @@ private slots:
         _page->resize(1280, 720);
         _pageWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(_pageWindow.get()));
-        QTRY_VERIFY(!EqualizerResponse::instance().controlPoints.empty());
+        QTRY_VERIFY(!_page->curve()->controlPoints().empty());
     }
 
     void cleanup()
@@ -278,9 +269,9 @@ private slots:
         constexpr int band = 10;
         setLink(linked);
         clickTile(tile);
-        QTRY_COMPARE(DataCenter::instance().currentEqualizerChannel, targets.front());
+        QTRY_COMPARE(DataCenter::currentEqualizerChannel(), targets.front());
         const auto before = amplifierMode();
-        typeInto(_page->gainBox(band)->field(), typed);
+        controls_test::typeInto(_page->gainBox(band)->field(), typed);
 
         for (int channel : targets) {
             QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().bands[channel][band].gain,
@@ -328,7 +319,8 @@ private slots:
         const std::int64_t slopeValue = crossOverSlopes[static_cast<std::size_t>(slopeIndex)];
         QCOMPARE(high ? CrossOver::instance().highSlope(4) : CrossOver::instance().lowSlope(4),
                  slopeValue);
-        typeInto((high ? _page->highPassBox() : _page->lowPassBox())->field(), frequency);
+        controls_test::typeInto((high ? _page->highPassBox() : _page->lowPassBox())->field(),
+                                frequency);
 
         // 1 to 2 decades into the stop band of a filter of order 2 or 4.
         QVERIFY(curveGainAt(probe) < -30);
@@ -349,121 +341,6 @@ private slots:
         CrossOver::setLowSlope({4}, 0);
     }
 
-    // Typing into the entry boxes, with Enter: what shows and what is reported.
-    void typedIntoBox_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QList<double>>("reported");
-        QTest::newRow("gain below the range") << "gain" << 0.0 << "-35"
-                                              << "-30.00" << QList<double>{-30};
-        QTest::newRow("gain down to a quarter") << "gain" << 0.0 << "7.1"
-                                                << "7.00" << QList<double>{7};
-        QTest::newRow("gain up to a quarter") << "gain" << 0.0 << "7.2"
-                                              << "7.25" << QList<double>{7.25};
-        QTest::newRow("gain: a letter is skipped, typing goes on")
-            << "gain" << 0.0 << "-2a5"
-            << "-25.00" << QList<double>{-25};
-        QTest::newRow("gain: a lone minus is no number") << "gain" << 1.0 << "-"
-                                                         << "-" << QList<double>{};
-        QTest::newRow("gain: two points are no number") << "gain" << 1.0 << "1.2.3"
-                                                        << "1.2.3" << QList<double>{};
-        QTest::newRow("gain: the same hundredths are no change") << "gain" << 1.0 << "1.0"
-                                                                 << "1.00" << QList<double>{};
-        QTest::newRow("frequency left empty") << "frequency" << 100.0 << ""
-                                              << "20" << QList<double>{20};
-        QTest::newRow("frequency: only digits") << "frequency" << 100.0 << "1k2.5"
-                                                << "125" << QList<double>{125};
-        // Q is shown and stored in tenths: what is reported is what is shown.
-        QTest::newRow("Q rounded down as shown") << "q" << 1.4 << "2.34"
-                                                 << "2.3" << QList<double>{2.3};
-        QTest::newRow("Q rounded up past the same tenth") << "q" << 2.3 << "2.37"
-                                                          << "2.4" << QList<double>{2.4};
-        QTest::newRow("Q above the range") << "q" << 1.4 << "12"
-                                           << "10.0" << QList<double>{10};
-        QTest::newRow("crossover above 20000 takes 20000") << "filter" << 20.0 << "25000"
-                                                           << "20000" << QList<double>{20000};
-    }
-
-    void typedIntoBox()
-    {
-        QFETCH(QString, kind);
-        QFETCH(double, value);
-        QFETCH(QString, typed);
-        QFETCH(QString, shown);
-        QFETCH(QList<double>, reported);
-        const EqualizerBoxKind boxKind = kind == "gain"        ? EqualizerBoxKind::gain()
-                                         : kind == "frequency" ? EqualizerBoxKind::frequency()
-                                         : kind == "q"         ? EqualizerBoxKind::qValue()
-                                                               : EqualizerBoxKind::filter();
-        QList<double> reports;
-        QWidget window;
-        auto *box = new EqualizerBox(
-            boxKind, value, true, [&reports](double v) { reports.append(v); }, &window);
-        auto *other = new QLineEdit(&window);
-        other->move(0, 60);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        typeInto(box->field(), typed);
-        QTRY_VERIFY(!box->field()->hasFocus());
-        QCOMPARE(box->field()->text(), shown);
-        QCOMPARE(reports, reported);
-    }
-
-    void stepping_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<bool>("enabled");
-        QTest::addColumn<int>("key"); // 0: the wheel, by `notches`
-        QTest::addColumn<int>("notches");
-        QTest::addColumn<QList<double>>("reported");
-        QTest::newRow("wheel up at the top still reports")
-            << "gain" << 10.0 << true << 0 << 1 << QList<double>{10};
-        QTest::newRow("wheel down") << "gain" << 0.0 << true << 0 << -1 << QList<double>{-0.25};
-        QTest::newRow("wheel over a missing band")
-            << "gain" << 0.0 << false << 0 << 1 << QList<double>{};
-        QTest::newRow("arrow up past the top")
-            << "gain" << 10.0 << true << int(Qt::Key_Up) << 0 << QList<double>{};
-        QTest::newRow("arrow down")
-            << "frequency" << 100.0 << true << int(Qt::Key_Down) << 0 << QList<double>{99};
-        QTest::newRow("arrow down at the bottom")
-            << "filter" << 20.0 << true << int(Qt::Key_Down) << 0 << QList<double>{};
-    }
-
-    void stepping()
-    {
-        QFETCH(QString, kind);
-        QFETCH(double, value);
-        QFETCH(bool, enabled);
-        QFETCH(int, key);
-        QFETCH(int, notches);
-        QFETCH(QList<double>, reported);
-        const EqualizerBoxKind boxKind = kind == "gain"        ? EqualizerBoxKind::gain()
-                                         : kind == "frequency" ? EqualizerBoxKind::frequency()
-                                                               : EqualizerBoxKind::filter();
-        QList<double> reports;
-        QWidget window;
-        auto *box = new EqualizerBox(
-            boxKind, value, enabled, [&reports](double v) { reports.append(v); }, &window);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        if (key == 0) {
-            const QPointF centre = box->field()->rect().center();
-            QWheelEvent wheel(centre, box->field()->mapToGlobal(centre), QPoint(),
-                              QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QApplication::sendEvent(box->field(), &wheel);
-        } else {
-            QTest::mouseClick(box->field(), Qt::LeftButton);
-            QTRY_VERIFY(box->field()->hasFocus());
-            QTest::keyClick(box->field(), Qt::Key(key));
-        }
-        QCOMPARE(reports, reported);
-    }
-
     void volumeAndMuteOfOneOutput()
     {
         setLink(true);
@@ -480,28 +357,11 @@ private slots:
         auto *volume = findText(_page, "RR")->parentWidget()->findChild<QLineEdit *>();
         QVERIFY(volume != nullptr);
         const int partnerVolume = amplifierMode().volumes[2];
-        typeInto(volume, "3.5");
+        controls_test::typeInto(volume, "3.5");
         QTRY_COMPARE_WITH_TIMEOUT(amplifierMode().volumes[3], 14, timeout);
         QVERIFY(flushFrames());
         QCOMPARE(amplifierMode().volumes[2], partnerVolume);
         QCOMPARE(_session.amplifier().globals().mutes[3], partnerMute);
-    }
-
-    void disabledBoxIgnoresTyping()
-    {
-        QList<double> reports;
-        QWidget window;
-        auto *box = new EqualizerBox(
-            EqualizerBoxKind::gain(), 0, false, [&reports](double v) { reports.append(v); },
-            &window);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::mouseClick(box->field(), Qt::LeftButton);
-        QTest::keyClicks(box->field(), "5");
-        QTest::keyClick(box->field(), Qt::Key_Return);
-        QTest::keyClick(box->field(), Qt::Key_Up);
-        QCOMPARE(box->field()->text(), QString("0.00"));
-        QVERIFY(reports.isEmpty());
     }
 
     void resetClearsGainsOfThePair()
@@ -563,7 +423,7 @@ private slots:
         QFETCH(QString, target);
         setLink(false);
         clickTile("RL");
-        QTRY_COMPARE(DataCenter::instance().currentEqualizerChannel, 2);
+        QTRY_COMPARE(DataCenter::currentEqualizerChannel(), 2);
         const auto &mode = DataCenter::instance().activeMode;
         const auto stored = [&] {
             if (box == "gain-7")
@@ -648,7 +508,7 @@ private slots:
         }
         QTRY_VERIFY(std::abs(curveGainAt(1000) - -9) < 1.0);
         QVERIFY(curveGainAt(25) < -30); // the high-pass is in
-        QTRY_VERIFY(!EqualizerResponse::instance().controlPoints.empty());
+        QTRY_VERIFY(!_page->curve()->controlPoints().empty());
 
         store.modes[1] = saved;
         store.modes[0] = ModeModel();
@@ -722,7 +582,7 @@ private slots:
         QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
         if (!differs) {
             QVERIFY(linkQuestion() == nullptr);
-            QVERIFY(store.isEqualizerLinked);
+            QVERIFY(DataCenter::isEqualizerLinked());
             QCOMPARE(TuningState::of(store), before);
             QCOMPARE(History::instance().undoCount(), steps);
             setLink(false);
@@ -730,7 +590,7 @@ private slots:
         }
         ModalDialog *question = linkQuestion();
         QVERIFY(question != nullptr);
-        QVERIFY(!store.isEqualizerLinked); // not before an answer
+        QVERIFY(!DataCenter::isEqualizerLinked()); // not before an answer
         for (const QString &button :
              {channelNames[left] + " → " + channelNames[right],
               channelNames[right] + " → " + channelNames[left], QString("取消")}) {
@@ -746,7 +606,7 @@ private slots:
 
         if (from < 0) {
             QTest::qWait(50); // what an answer would do comes from the event loop
-            QVERIFY(!store.isEqualizerLinked);
+            QVERIFY(!DataCenter::isEqualizerLinked());
             QVERIFY(!linkShownOn());
             QCOMPARE(TuningState::of(store), before);
             QCOMPARE(History::instance().undoCount(), steps);
@@ -756,7 +616,7 @@ private slots:
             return;
         }
         const int to = partnerOf(from);
-        QTRY_VERIFY(store.isEqualizerLinked);
+        QTRY_VERIFY(DataCenter::isEqualizerLinked());
         QCOMPARE(mode.equalizers[to], before.mode.equalizers[from]);
         QCOMPARE(mode.crossOvers[to], before.mode.crossOvers[from]);
         QCOMPARE(mode.equalizers[from], before.mode.equalizers[from]);
@@ -774,7 +634,7 @@ private slots:
         // Undone, the pair differs again, so it is no longer linked.
         History::undo();
         QCOMPARE(TuningState::of(store), before);
-        QTRY_VERIFY(!store.isEqualizerLinked);
+        QTRY_VERIFY(!DataCenter::isEqualizerLinked());
         QTRY_VERIFY(!linkShownOn());
     }
 };

@@ -82,11 +82,9 @@ private:
         _session.start();
         _session.connect();
         QVERIFY(clickText(_session.app(), "EQ分频"));
-        TextFilePicker picker;
-        picker.open = [this](QWidget *, const QString &) { return std::optional(_answer); };
-        picker.save = [this](QWidget *, const QString &, const QString &) {
-            return std::optional(_answer);
-        };
+        FilePicker picker;
+        picker.open = [this](QWidget *, const FileQuestion &) { return std::optional(_answer); };
+        picker.save = [this](QWidget *, const FileQuestion &) { return std::optional(_answer); };
         page()->fileBar()->setPicker(picker);
     }
 

@@ -15,7 +15,10 @@
 #include "quorin/models/source.h"
 #include "quorin/models/volume.h"
 #include "quorin/ui/input_output/input_output_page.h"
+#include "quorin/ui/input_output/route_cards.h"
+#include "quorin/ui/input_output/route_drop_area.h"
 #include "quorin/ui/input_output/route_fragment.h"
+#include "quorin/ui/input_output/route_source_card.h"
 #include "quorin/ui/modal_dialog.h"
 #include "tests/ui/support/ui_test_support.h"
 
@@ -446,17 +449,17 @@ private slots:
 
         // Selecting an output stays possible.
         QTest::mouseClick(fragment->outputCard(6), Qt::LeftButton);
-        QCOMPARE(DataCenter::instance().currentMixChannel, 6);
+        QCOMPARE(DataCenter::currentMixChannel(), 6);
         QVERIFY(fragment->outputCard(6)->highlighted());
     }
 
     void outputSelectionIsShared()
     {
-        DataCenter::instance().currentMixChannel = 0;
+        Selection::instance().setMixChannel(0);
         Volume::notify();
         showTab(1);
         QTest::mouseClick(_page->routeFragment(1)->outputCard(3), Qt::LeftButton);
-        QCOMPARE(DataCenter::instance().currentMixChannel, 3);
+        QCOMPARE(DataCenter::currentMixChannel(), 3);
         for (int tab = 0; tab < 3; ++tab) {
             auto *fragment = _page->routeFragment(tab);
             QTRY_VERIFY_WITH_TIMEOUT(fragment->outputCard(3)->highlighted(), timeout);
@@ -604,12 +607,11 @@ private slots:
         }
         QCOMPARE(arrows.size(), 12);
         for (auto *arrow : arrows)
-            QVERIFY2(arrow->height() >= 80,
-                     qPrintable(QString("%1 at %2, min %3, fragment %4")
-                                    .arg(arrow->height())
-                                    .arg(arrow->x())
-                                    .arg(arrow->minimumHeight())
-                                    .arg(fragment->height())));
+            QVERIFY2(arrow->height() >= 80, qPrintable(QString("%1 at %2, min %3, fragment %4")
+                                                           .arg(arrow->height())
+                                                           .arg(arrow->x())
+                                                           .arg(arrow->minimumHeight())
+                                                           .arg(fragment->height())));
         const int plainWidth = fragment->dropArea(1)->width();
         QVERIFY(!scrollBarShown(fragment->dropArea(1)));
         QVERIFY(fragment->dropArea(0)->width() > plainWidth);

@@ -26,11 +26,10 @@ double curveGainAt(double frequency)
     return nearest->second;
 }
 
-std::optional<QPoint> markerOf(QWidget *curve, int band)
+std::optional<QPoint> markerOf(quorin::EqualizerCurve *curve, int band)
 {
-    auto &points = quorin::EqualizerResponse::instance().controlPoints;
-    points.clear();
     curve->repaint();
+    const auto &points = curve->controlPoints();
     const auto point =
         std::find_if(points.begin(), points.end(),
                      [band](const quorin::ControlPoint &p) { return p.band == band; });
@@ -94,6 +93,7 @@ void Session::start(const QString &options)
     _plugin.reset();
     _backend = nullptr;
     quorin::DataCenter::instance() = quorin::DataCenter();
+    quorin::Selection::instance().reset();
     quorin::History::clear(); // a fresh program has no history
     auto parsed = simulated::AmplifierOptions::parse(options.toStdString());
     QVERIFY(std::holds_alternative<simulated::AmplifierOptions>(parsed));

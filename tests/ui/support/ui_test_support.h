@@ -9,6 +9,7 @@
 #include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
 #include "quorin/main.h"
 #include "quorin/ui/device_dialog.h"
+#include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/modal_dialog.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ double curveGainAt(double frequency);
 
 // Where `curve` draws the marker of `band` now (it is repainted first); nullopt when it
 // draws none.
-std::optional<QPoint> markerOf(QWidget *curve, int band);
+std::optional<QPoint> markerOf(quorin::EqualizerCurve *curve, int band);
 
 // Whether `widget` is a command button that takes taps (it ignores them without an action).
 bool hasAction(QWidget *widget);

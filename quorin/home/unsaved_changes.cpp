@@ -1,0 +1,114 @@
+#include "quorin/home/unsaved_changes.h"
+
+#include "quorin/bluetooth_le_communicator.h"
+#include "quorin/data_center.h"
+#include "quorin/message/save_message.h"
+#include "quorin/models/effect.h"
+#include "quorin/ui/message_dialog.h"
+#include "quorin/ui/modal_dialog.h"
+#include "quorin/ui/style.h"
+#include "quorin/ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <utility>
+
+namespace quorin::home {
+
+void writeWorkingModeTo(int mode)
+{
+    Effect::saveTo(mode);
+    SaveMessage(mode).send();
+}
+
+void afterFramesSent(QObject *context, std::function<void()> then,
+                     std::chrono::milliseconds longest)
+{
+    // Whichever comes first runs `then`: the transport's word that its queue is empty, or the
+    // upper bound, for an amplifier that takes no more pieces while the link stays up.
+    auto waiting = std::make_shared<std::function<void()>>(std::move(then));
+    auto *bound = new QTimer(context);
+    bound->setSingleShot(true);
+    const auto finish = [waiting, bound = QPointer<QTimer>(bound)] {
+        if (bound) {
+            bound->stop();
+            bound->deleteLater();
+        }
+        if (const auto run = std::exchange(*waiting, nullptr))
+            run();
+    };
+    QObject::connect(bound, &QTimer::timeout, context, finish);
+    bound->start(longest);
+    // The transport may tell while it handles a lost link, before the screens heard of it:
+    // `then` runs in a later turn of the loop, and the timer and the queued call go with
+    // `context`.
+    BluetoothLECommunicator::instance().whenDrained([context = QPointer<QObject>(context), finish] {
+        if (context)
+            QMetaObject::invokeMethod(context.data(), finish, Qt::QueuedConnection);
+    });
+}
+
+void saveToMode(QWidget *home)
+{
+    auto *dialog = new ModalDialog(ModalDialog::hostOf(home), QSize(300, 150));
+    dialog->addTitle("选择模式：");
+    for (const auto &row : {std::array{1, 3, 5}, std::array{2, 4, 6}}) {
+        auto *line = new QHBoxLayout;
+        for (const int mode : row) {
+            line->addWidget(makeClickButton(
+                QString("模式%1").arg(mode), [dialog, mode] { dialog->done(mode - 1); },
+                dialog->panel()));
+        }
+        dialog->content()->addLayout(line);
+    }
+    dialog->open([self = QPointer<QWidget>(home)](ModalDialog::Result result) {
+        if (!result || !self)
+            return;
+        const int mode = *result;
+        writeWorkingModeTo(mode);
+        const QString name = QString("模式%1").arg(mode + 1);
+        if (!DataCenter::instance().connected) {
+            showToast(name + "已保存，未连接放大器，没有写入DSP");
+            return;
+        }
+        afterFramesSent(self, [name] {
+            showToast(DataCenter::instance().connected ? "已写入" + name
+                                                       : "连接已断开，" + name + "没有写入DSP");
+        });
+    });
+}
+
+ModalDialog *confirmUnsavedChanges(QWidget *home, const QString &action,
+                                   std::function<void()> proceed)
+{
+    const auto &store = DataCenter::instance();
+    if (!store.hasUnsavedChanges()) {
+        proceed();
+        return nullptr;
+    }
+    const int mode = store.effect;
+    const QString name = QString("模式%1").arg(mode + 1);
+    auto *dialog =
+        new MessageDialog(ModalDialog::hostOf(home),
+                          name + "有尚未写入DSP的修改。\n" + action + "前要先写入" + name + "吗？",
+                          {"写入" + name, "放弃修改", "取消"}, QSize(400, 150));
+    dialog->setObjectName("unsavedChangesDialog");
+    QPointer<QWidget> self(home);
+    dialog->open([self, mode, proceed = std::move(proceed)](ModalDialog::Result result) {
+        if (!self)
+            return;
+        if (result == 0) {
+            writeWorkingModeTo(mode);
+            afterFramesSent(self, proceed);
+        } else if (result == 1) {
+            proceed();
+        }
+    });
+    return dialog;
+}
+
+} // namespace quorin::home

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace quorin {
+
+class ModalDialog;
+
+namespace home {
+
+// Stores the working parameters in mode `mode` (0..5), in the store and in the amplifier.
+void writeWorkingModeTo(int mode);
+
+// Runs `then` once every frame queued so far has left for the amplifier (at once without a
+// link), or after `longest` when they have not by then, so that a disconnection or the end of
+// the program does not cut them off. `then` runs once, from the event loop, and not at all
+// once `context` is gone.
+void afterFramesSent(QObject *context, std::function<void()> then,
+                     std::chrono::milliseconds longest = std::chrono::seconds(5));
+
+// "写入DSP": asks for the mode to store the working parameters in, stores them there and tells
+// whether they reached the amplifier. The question opens where `home`'s dialogs open.
+void saveToMode(QWidget *home);
+
+// When the working parameters hold changes not yet written to the selected mode, asks whether
+// to write them there first, discard them or cancel (a dismissed question cancels) and returns
+// the question; otherwise runs `proceed` at once and returns nullptr. `proceed` runs unless
+// the user cancels, after the written mode has left for the amplifier; not once `home` is gone.
+ModalDialog *confirmUnsavedChanges(QWidget *home, const QString &action,
+                                   std::function<void()> proceed);
+
+} // namespace home
+} // namespace quorin

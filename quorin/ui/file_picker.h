@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace quorin {
+
+// What a file dialog shows: its title, the name filters ("tuner (*.tuner)", ";;" between
+// several; empty for every file) and, when saving, the name it suggests.
+struct FileQuestion {
+    QString title;
+    QString filter;
+    QString suggestedName;
+};
+
+// Where the screens get the names of the files they read and write; the tests replace the
+// native file dialogs with their own answers.
+struct FilePicker {
+    // An existing file to read, or nullopt when cancelled.
+    std::function<std::optional<QString>(QWidget *parent, const FileQuestion &question)> open;
+    // A file name to write to, or nullopt when cancelled.
+    std::function<std::optional<QString>(QWidget *parent, const FileQuestion &question)> save;
+
+    static FilePicker nativeDialogs();
+};
+
+} // namespace quorin
