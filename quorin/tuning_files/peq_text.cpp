@@ -200,7 +200,7 @@ std::int64_t fitNoted(double value, double low, double high, int line, PeqClamp:
 // nothing but keeps a huge gain from overflowing.
 bool flatOnTheGrid(double gain)
 {
-    return std::llround(std::clamp(gain, minGain, maxGain) * 4) == 0;
+    return std::llround(std::clamp(gain, minGain, maxGain) / ranges::gain.step) == 0;
 }
 
 std::string fixed(double value, int decimals)
@@ -250,14 +250,15 @@ double PeqClamp::step(Field field)
 {
     switch (field) {
     case Field::frequency:
-        return 1;
+        return ranges::frequency.step;
     case Field::q:
-        return 0.1;
+        return ranges::qValue.step;
     case Field::gain:
+        return ranges::gain.step;
     case Field::volume:
         break;
     }
-    return 0.25;
+    return ranges::outputVolume.step;
 }
 
 int PeqClamp::decimals(Field field)
