@@ -16,8 +16,10 @@ struct Range {
 // A range the screens show, in store units of `scale` per shown unit.
 constexpr Range inStoreUnits(const ValueRange &range, double scale)
 {
-    const auto scaled = range.scaled(scale);
-    return {scaled.minimum, scaled.maximum};
+    const auto whole = [](double value) {
+        return static_cast<std::int64_t>(value < 0 ? value - 0.5 : value + 0.5);
+    };
+    return {whole(range.minimum * scale), whole(range.maximum * scale)};
 }
 
 // Volumes and gains leave in quarter-dB steps in a signed byte. The import

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdint>
 
 // The ranges and steps of the values a user tunes, in the units the screens show them. The
 // boxes, the curve, the file readers, the check of what is sent to an amplifier and the
@@ -14,23 +13,6 @@ struct ValueRange {
     double step = 1;
 
     constexpr double clamp(double value) const { return std::clamp(value, minimum, maximum); }
-    constexpr bool contains(double value) const { return value >= minimum && value <= maximum; }
-    // The range in store units of `scale` per shown unit (100: hundredths of a dB), rounded
-    // to whole units.
-    struct Scaled {
-        std::int64_t minimum;
-        std::int64_t maximum;
-    };
-    constexpr Scaled scaled(double scale) const
-    {
-        return {roundedToWhole(minimum * scale), roundedToWhole(maximum * scale)};
-    }
-
-private:
-    static constexpr std::int64_t roundedToWhole(double value)
-    {
-        return static_cast<std::int64_t>(value < 0 ? value - 0.5 : value + 0.5);
-    }
 };
 
 namespace ranges {
