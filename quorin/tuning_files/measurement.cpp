@@ -45,6 +45,12 @@ std::string MeasurementProblem::describe() const
 
 std::variant<Measurement, MeasurementProblem> parseMeasurement(std::string_view text)
 {
+    return parseLevelRows(text, minimumMeasuredRows);
+}
+
+std::variant<Measurement, MeasurementProblem> parseLevelRows(std::string_view text,
+                                                             std::size_t minimumRows)
+{
     Measurement measurement;
     int number = 0;
     for (const auto raw : splitLines(text)) {
@@ -74,17 +80,19 @@ std::variant<Measurement, MeasurementProblem> parseMeasurement(std::string_view 
         }
         measurement.points.push_back({*frequency, *level});
     }
-    if (measurement.points.size() < minimumMeasuredRows) {
+    if (measurement.points.size() < minimumRows) {
         return MeasurementProblem{MeasurementProblem::Kind::tooFewRows, 0,
                                   std::to_string(measurement.points.size()) +
-                                      " rows of measurement; at least " +
-                                      std::to_string(minimumMeasuredRows) + " are needed"};
+                                      " rows of frequency and level; at least " +
+                                      std::to_string(minimumRows) + " are needed"};
     }
     return measurement;
 }
 
-std::vector<double> measurementOnGrid(const Measurement &measurement,
-                                      const std::vector<double> &frequencies)
+namespace {} // namespace
+
+std::vector<double> levelsOnGrid(const Measurement &measurement,
+                                 const std::vector<double> &frequencies)
 {
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> levels(frequencies.size(), nan);
@@ -104,7 +112,15 @@ std::vector<double> measurementOnGrid(const Measurement &measurement,
             std::log(frequency / low.frequency) / std::log(high.frequency / low.frequency);
         levels[i] = low.level + std::clamp(t, 0.0, 1.0) * (high.level - low.level);
     }
-    // The mean over 200 Hz - 2 kHz, or over what was measured when that band was not.
+    return levels;
+}
+
+namespace {
+
+// The mean over 200 Hz - 2 kHz, or over what was measured when that band was not; 0 for
+// nothing measured.
+double referenceLevel(const std::vector<double> &levels, const std::vector<double> &frequencies)
+{
     double sum = 0;
     int count = 0;
     for (const bool inBand : {true, false}) {
@@ -118,11 +134,128 @@ std::vector<double> measurementOnGrid(const Measurement &measurement,
         if (count > 0)
             break;
     }
-    if (count > 0) {
-        for (auto &level : levels)
-            level -= sum / count;
+    return count > 0 ? sum / count : 0.0;
+}
+
+void shift(std::vector<double> &levels, double amount)
+{
+    for (auto &level : levels)
+        level -= amount;
+}
+
+// The mean in dB over the points within half of `octaves` either side of each point, NaN
+// points left out; a NaN point stays NaN.
+std::vector<double> smoothed(const std::vector<double> &levels,
+                             const std::vector<double> &frequencies, double octaves)
+{
+    if (octaves <= 0)
+        return levels;
+    std::vector<double> result(levels.size(), std::numeric_limits<double>::quiet_NaN());
+    const double halfWidth = octaves / 2;
+    std::size_t from = 0;
+    std::size_t to = 0; // the window is [from, to)
+    double sum = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const double octave = std::log2(frequencies[i]);
+        while (to < levels.size() && std::log2(frequencies[to]) <= octave + halfWidth) {
+            if (!std::isnan(levels[to])) {
+                sum += levels[to];
+                ++count;
+            }
+            ++to;
+        }
+        while (from < i && std::log2(frequencies[from]) < octave - halfWidth) {
+            if (!std::isnan(levels[from])) {
+                sum -= levels[from];
+                --count;
+            }
+            ++from;
+        }
+        if (!std::isnan(levels[i]) && count > 0)
+            result[i] = sum / count;
     }
+    return result;
+}
+
+} // namespace
+
+std::vector<double> measurementOnGrid(const Measurement &measurement,
+                                      const std::vector<double> &frequencies)
+{
+    auto levels = levelsOnGrid(measurement, frequencies);
+    shift(levels, referenceLevel(levels, frequencies));
     return levels;
+}
+
+std::optional<Smoothing> parseSmoothing(std::string_view text)
+{
+    if (text == "none")
+        return Smoothing::none;
+    if (text == "1/12")
+        return Smoothing::twelfthOctave;
+    if (text == "1/6")
+        return Smoothing::sixthOctave;
+    if (text == "1/3")
+        return Smoothing::thirdOctave;
+    return std::nullopt;
+}
+
+double smoothingOctaves(Smoothing smoothing)
+{
+    switch (smoothing) {
+    case Smoothing::none:
+        return 0;
+    case Smoothing::twelfthOctave:
+        return 1.0 / 12;
+    case Smoothing::sixthOctave:
+        return 1.0 / 6;
+    case Smoothing::thirdOctave:
+        return 1.0 / 3;
+    }
+    return 0;
+}
+
+AveragedMeasurement averageOnGrid(const std::vector<Measurement> &measurements,
+                                  const std::vector<double> &frequencies, Smoothing smoothing)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    AveragedMeasurement averaged{std::vector<double>(frequencies.size(), nan),
+                                 std::vector<double>(frequencies.size(), nan),
+                                 std::vector<double>(frequencies.size(), nan)};
+    if (measurements.empty())
+        return averaged;
+    if (measurements.size() == 1) {
+        // Kept apart so that one position gives exactly the single measurement's levels.
+        averaged.level = levelsOnGrid(measurements.front(), frequencies);
+        averaged.lowest = averaged.level;
+        averaged.highest = averaged.level;
+    } else {
+        std::vector<double> power(frequencies.size(), 0.0);
+        averaged.lowest = levelsOnGrid(measurements.front(), frequencies);
+        averaged.highest = averaged.lowest;
+        for (const auto &measurement : measurements) {
+            const auto levels = levelsOnGrid(measurement, frequencies);
+            // NaN anywhere stays NaN in the sum and in the extremes.
+            for (std::size_t i = 0; i < levels.size(); ++i) {
+                power[i] += std::pow(10.0, levels[i] / 10);
+                if (std::isnan(levels[i])) {
+                    averaged.lowest[i] = averaged.highest[i] = nan;
+                } else {
+                    averaged.lowest[i] = std::min(averaged.lowest[i], levels[i]);
+                    averaged.highest[i] = std::max(averaged.highest[i], levels[i]);
+                }
+            }
+        }
+        const double count = static_cast<double>(measurements.size());
+        for (std::size_t i = 0; i < power.size(); ++i)
+            averaged.level[i] = 10 * std::log10(power[i] / count);
+    }
+    averaged.level = smoothed(averaged.level, frequencies, smoothingOctaves(smoothing));
+    const double reference = referenceLevel(averaged.level, frequencies);
+    for (auto *levels : {&averaged.level, &averaged.lowest, &averaged.highest})
+        shift(*levels, reference);
+    return averaged;
 }
 
 void predictLevels(const std::vector<double> &measured,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,12 +37,44 @@ struct MeasurementProblem {
 inline constexpr std::size_t minimumMeasuredRows = 10;
 
 std::variant<Measurement, MeasurementProblem> parseMeasurement(std::string_view text);
+// The same rows with another least number of them (a target curve needs two).
+std::variant<Measurement, MeasurementProblem> parseLevelRows(std::string_view text,
+                                                             std::size_t minimumRows);
+
+// The measurement at each of `frequencies` (ascending), interpolated linearly in dB over log
+// frequency; NaN outside the measured range.
+std::vector<double> levelsOnGrid(const Measurement &measurement,
+                                 const std::vector<double> &frequencies);
 
 // The measurement at each of `frequencies` (ascending), interpolated linearly in dB over
 // log frequency and shifted so that its mean over 200 Hz - 2 kHz is 0 dB; NaN outside the
 // measured range.
 std::vector<double> measurementOnGrid(const Measurement &measurement,
                                       const std::vector<double> &frequencies);
+
+// Fractional-octave smoothing of an averaged measurement.
+enum class Smoothing { none, twelfthOctave, sixthOctave, thirdOctave };
+
+// "none", "1/12", "1/6" or "1/3"; nothing for any other text.
+std::optional<Smoothing> parseSmoothing(std::string_view text);
+// The width of the smoothing window in octaves (0 for none).
+double smoothingOctaves(Smoothing smoothing);
+
+// Several measurements of one output (microphone positions around the listener's head) on
+// one grid: at each of `frequencies` (ascending) the power average of the positions, smoothed
+// over `smoothing` (the mean in dB over a window that wide, centred on the point), and the
+// lowest and highest position there (unsmoothed). All three are shifted by one amount, so that
+// the average's mean over 200 Hz - 2 kHz is 0 dB, as measurementOnGrid does for a single one;
+// NaN where any position was not measured. One measurement without smoothing gives exactly
+// measurementOnGrid.
+struct AveragedMeasurement {
+    std::vector<double> level;
+    std::vector<double> lowest;
+    std::vector<double> highest;
+};
+AveragedMeasurement averageOnGrid(const std::vector<Measurement> &measurements,
+                                  const std::vector<double> &frequencies,
+                                  Smoothing smoothing = Smoothing::sixthOctave);
 
 // The predicted result on the same grid: each measured level plus the equalizer's response
 // there (`response` as frequency, gain pairs); NaN where nothing was measured.

@@ -614,7 +614,7 @@ TEST(MeasurementRefusals, NameTheLine)
         {"Freq SPL\n100 80\n200 eighty\n" + rows(" ", "\n"),
          "line 3: expected a frequency above 0 and a level in dB"},
         {rows(" ", "\n") + "900 80\n", "line 11: the frequencies must increase from row to row"},
-        {"100 80\n200 81\n", "2 rows of measurement; at least 10 are needed"},
+        {"100 80\n200 81\n", "2 rows of frequency and level; at least 10 are needed"},
         {"-5 80\n" + rows(" ", "\n"), "line 1: expected a frequency above 0 and a level in dB"},
         // Values no measurement holds, which would leave the curve without finite values.
         {"5e-324 80\n" + rows(" ", "\n"), outOfRange(1)},
