@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -18,14 +19,22 @@ constexpr double dbPerLn = 10 / filters::ln10; // 10 log10 x = dbPerLn * ln x
 
 // The fit works on every second point of the grid: a band of the highest Q spans several of
 // them, and half the points halve the work. The final figures use every point.
-constexpr int fitStride = 2;
+constexpr int fitStride = 3;
 // The weight of a rise of the equalizer above what it may boost, against a miss of the target.
-constexpr double ceilingWeight = 5;
+constexpr double ceilingWeight = 30;
 // A greedy band is not added for less than this left to correct (dB).
 constexpr double smallestCorrection = 0.2;
 constexpr int jointIterations = 30;
 constexpr int bandIterations = 10;
 constexpr int polishRounds = 3;
+constexpr int replacingRounds = 1;
+// How far the fitted bands may rise above the allowed boost: a little below the tolerance, so
+// that the response model's own rounding stays inside it.
+constexpr double ceilingLimit = boostTolerance - 0.005;
+// How far either side of a band that came to nothing no other band is placed (octaves).
+constexpr double exhaustedOctaves = 1.0 / 6;
+// A band of less than this (dB) after the joint refinement is placed again.
+constexpr double weakGain = 0.5;
 
 // A peaking band while it is fitted: log of its frequency, its gain, log of its Q. `origin`
 // is the band it started from (-1 for one the fit placed).
@@ -43,53 +52,84 @@ struct Bounds {
     std::array<double, parametersPerFilter> high{};
 };
 
+double parameter(const Filter &filter, int which)
+{
+    return which == 0 ? filter.logFrequency : which == 1 ? filter.gain : filter.logQ;
+}
+
 double &parameter(Filter &filter, int which)
 {
     return which == 0 ? filter.logFrequency : which == 1 ? filter.gain : filter.logQ;
 }
 
-// The points a response is evaluated on: cos w and cos 2w at each.
+// The points a response is evaluated on: tan(w / 2) at each, w in radians per sample.
 struct Points {
-    std::vector<double> cos1;
-    std::vector<double> cos2;
-    std::size_t size() const { return cos1.size(); }
+    std::vector<double> tanHalf;
+    std::size_t size() const { return tanHalf.size(); }
 };
 
 Points pointsOf(const std::vector<double> &frequencies)
 {
     Points points;
-    for (const double frequency : frequencies) {
-        const double w = filters::twoPi * frequency / filters::sampleRate;
-        points.cos1.push_back(std::cos(w));
-        points.cos2.push_back(std::cos(2 * w));
-    }
+    for (const double frequency : frequencies)
+        points.tanHalf.push_back(std::tan(filters::pi * frequency / filters::sampleRate));
     return points;
 }
 
-// The gain in dB of a peaking band at every point: the band's biquad (the equalizer's design)
-// as |B|^2 / |A|^2, each a cosine series in w.
+// A band's biquad (the equalizer's peaking design) is the bilinear transform of the analog
+// section (s^2 + s A/Q + 1) / (s^2 + s/(A Q) + 1) with its centre warped onto the band's
+// frequency, so at a point with u = (tan(w/2) / tan(w0/2))^2
+//   |H|^2 = ((1 - u)^2 + u A^2/Q^2) / ((1 - u)^2 + u / (A^2 Q^2)).
+// Unlike the biquad's own coefficients, this keeps its precision for a narrow band at a low
+// frequency, where those coefficients nearly cancel.
+struct Section {
+    double tanCentre; // tan(w0 / 2)
+    double boost;     // A^2 / Q^2
+    double cut;       // 1 / (A^2 Q^2)
+    double warp;      // d tan(w0/2) / d ln f0, over tan(w0/2)
+};
+
+Section sectionOf(const Filter &filter)
+{
+    const double halfCentre = filters::pi * std::exp(filter.logFrequency) / filters::sampleRate;
+    const double tanCentre = std::tan(halfCentre);
+    const double amplitudeSquared = std::pow(10.0, filter.gain / 20);
+    const double qSquared = std::exp(2 * filter.logQ);
+    return {tanCentre, amplitudeSquared / qSquared, 1 / (amplitudeSquared * qSquared),
+            halfCentre * (1 + tanCentre * tanCentre) / tanCentre};
+}
+
+// The gain in dB of a peaking band at every point.
 void bandResponse(const Filter &filter, const Points &points, double *out)
 {
-    const double amplitude = std::pow(10.0, filter.gain / 40);
-    const double w0 = filters::twoPi * std::exp(filter.logFrequency) / filters::sampleRate;
-    const double alpha = std::sin(w0) / 2 / std::exp(filter.logQ);
-    const double e = 1 + alpha / amplitude;
-    const double c = -2 * std::cos(w0) / e;
-    const double b0 = (1 + alpha * amplitude) / e;
-    const double b2 = (1 - alpha * amplitude) / e;
-    const double a2 = (1 - alpha / amplitude) / e;
-    const double numerator0 = b0 * b0 + c * c + b2 * b2;
-    const double numerator1 = 2 * (b0 * c + c * b2);
-    const double numerator2 = 2 * b0 * b2;
-    const double denominator0 = 1 + c * c + a2 * a2;
-    const double denominator1 = 2 * (c + c * a2);
-    const double denominator2 = 2 * a2;
+    const Section section = sectionOf(filter);
+    const double scale = 1 / (section.tanCentre * section.tanCentre);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const double numerator =
-            numerator0 + numerator1 * points.cos1[i] + numerator2 * points.cos2[i];
-        const double denominator =
-            denominator0 + denominator1 * points.cos1[i] + denominator2 * points.cos2[i];
-        out[i] = dbPerLn * std::log(numerator / denominator);
+        const double u = points.tanHalf[i] * points.tanHalf[i] * scale;
+        const double x = (1 - u) * (1 - u);
+        out[i] = dbPerLn * std::log((x + u * section.boost) / (x + u * section.cut));
+    }
+}
+
+// The derivatives of the band's gain in dB by the log of its frequency, its gain and the log
+// of its Q at every point, from the same form: d(10 log10 N/D) = 10/ln 10 (dN/N - dD/D).
+void bandDerivatives(const Filter &filter, const Points &points, std::array<double *, 3> out)
+{
+    const Section section = sectionOf(filter);
+    const double scale = 1 / (section.tanCentre * section.tanCentre);
+    constexpr double perDb = filters::ln10 / 20; // d ln A^2 / d gain
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double u = points.tanHalf[i] * points.tanHalf[i] * scale;
+        const double x = (1 - u) * (1 - u);
+        const double numerator = x + u * section.boost;
+        const double denominator = x + u * section.cut;
+        // u falls as the centre rises: du / d ln f0 = -2 u warp.
+        const double du = -2 * u * section.warp;
+        const double dx = -2 * (1 - u) * du;
+        out[0][i] = dbPerLn *
+                    ((dx + du * section.boost) / numerator - (dx + du * section.cut) / denominator);
+        out[1][i] = dbPerLn * perDb * u * (section.boost / numerator + section.cut / denominator);
+        out[2][i] = dbPerLn * -2 * u * (section.boost / numerator - section.cut / denominator);
     }
 }
 
@@ -113,18 +153,28 @@ public:
         , _curves(filters.size() * objective.size())
         , _total(objective.size(), 0.0)
     {
-        for (std::size_t b = 0; b < filters.size(); ++b)
-            set(b, filters[b]);
+        std::vector<std::size_t> all(filters.size());
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        set(all, filters);
     }
 
+    // One band changes the total by its difference; several sum it afresh, so that rounding
+    // does not gather over many steps. Band curves are always finite (bandResponse).
     void set(std::size_t band, const Filter &filter)
     {
-        double *curve = _curve(band);
+        double *changed = _curve(band);
         for (std::size_t i = 0; i < _total.size(); ++i)
-            _total[i] -= curve[i];
-        bandResponse(filter, _objective->points, curve);
+            _total[i] -= changed[i];
+        bandResponse(filter, _objective->points, changed);
         for (std::size_t i = 0; i < _total.size(); ++i)
-            _total[i] += curve[i];
+            _total[i] += changed[i];
+    }
+
+    void set(const std::vector<std::size_t> &bands, const std::vector<Filter> &filters)
+    {
+        for (const std::size_t band : bands)
+            bandResponse(filters[band], _objective->points, _curve(band));
+        _sum();
     }
 
     void add(const Filter &filter)
@@ -133,20 +183,35 @@ public:
         set(_curves.size() / _total.size() - 1, filter);
     }
 
+    void removeLast()
+    {
+        const double *last = curve(_curves.size() / _total.size() - 1);
+        for (std::size_t i = 0; i < _total.size(); ++i)
+            _total[i] -= last[i];
+        _curves.resize(_curves.size() - _total.size());
+    }
+
     const std::vector<double> &total() const { return _total; }
     const double *curve(std::size_t band) const { return _curves.data() + band * _total.size(); }
 
-    double cost() const { return costOf(_total); }
+    // The most the total rises above the allowed boost at any point.
+    double highestRise() const
+    {
+        double highest = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < _total.size(); ++i)
+            highest = std::max(highest, _total[i] - _objective->allowed[i]);
+        return highest;
+    }
 
-    double costOf(const std::vector<double> &total) const
+    double cost() const
     {
         double sum = 0;
-        for (std::size_t i = 0; i < total.size(); ++i) {
+        for (std::size_t i = 0; i < _total.size(); ++i) {
             if (!std::isnan(_objective->wanted[i])) {
-                const double miss = total[i] - _objective->wanted[i];
+                const double miss = _total[i] - _objective->wanted[i];
                 sum += miss * miss;
             }
-            const double rise = total[i] - _objective->allowed[i];
+            const double rise = _total[i] - _objective->allowed[i];
             if (rise > 0)
                 sum += ceilingWeight * ceilingWeight * rise * rise;
         }
@@ -155,6 +220,16 @@ public:
 
 private:
     double *_curve(std::size_t band) { return _curves.data() + band * _total.size(); }
+
+    void _sum()
+    {
+        std::fill(_total.begin(), _total.end(), 0.0);
+        for (std::size_t b = 0; b * _total.size() < _curves.size(); ++b) {
+            const double *band = curve(b);
+            for (std::size_t i = 0; i < _total.size(); ++i)
+                _total[i] += band[i];
+        }
+    }
 
     const Objective *_objective;
     std::vector<double> _curves;
@@ -168,12 +243,21 @@ Filter clamped(Filter filter, const Bounds &bounds)
     return filter;
 }
 
+// Four running sums side by side, which the processor overlaps (the order of the additions,
+// and so the result, is the same on every run).
 double dot(const double *a, const double *b, std::size_t count)
 {
-    double sum = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        sum += a[i] * b[i];
-    return sum;
+    std::array<double, 4> sums{};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        sums[0] += a[i] * b[i];
+        sums[1] += a[i + 1] * b[i + 1];
+        sums[2] += a[i + 2] * b[i + 2];
+        sums[3] += a[i + 3] * b[i + 3];
+    }
+    for (; i < count; ++i)
+        sums[0] += a[i] * b[i];
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 // Solves (A) x = y for a symmetric positive definite A (n x n, row-major) by Cholesky; false
@@ -216,9 +300,7 @@ void refine(const Objective &objective, std::vector<Filter> &filters, BandCurves
 {
     const std::size_t points = objective.size();
     const std::size_t n = moving.size() * parametersPerFilter;
-    constexpr std::array<double, parametersPerFilter> delta{1e-4, 1e-3, 1e-4};
     std::vector<double> jacobian(n * points);
-    std::vector<double> perturbed(points);
     std::vector<double> normal(n * n);
     std::vector<double> gradient(n);
     std::vector<double> rows;    // the points with a residual
@@ -232,16 +314,9 @@ void refine(const Objective &objective, std::vector<Filter> &filters, BandCurves
     for (int iteration = 0; iteration < iterations; ++iteration) {
         // Derivatives of the total at every point.
         for (std::size_t m = 0; m < moving.size(); ++m) {
-            const std::size_t band = moving[m];
-            const double *base = curves.curve(band);
-            for (int p = 0; p < parametersPerFilter; ++p) {
-                Filter shifted = filters[band];
-                parameter(shifted, p) += delta[p];
-                bandResponse(shifted, objective.points, perturbed.data());
-                double *column = jacobian.data() + (m * parametersPerFilter + p) * points;
-                for (std::size_t i = 0; i < points; ++i)
-                    column[i] = (perturbed[i] - base[i]) / delta[p];
-            }
+            double *columns = jacobian.data() + m * parametersPerFilter * points;
+            bandDerivatives(filters[moving[m]], objective.points,
+                            {columns, columns + points, columns + 2 * points});
         }
         // The residuals, and the derivatives at their points times their weights: a miss
         // counts once, a rise above the ceiling with its weight.
@@ -279,11 +354,36 @@ void refine(const Objective &objective, std::vector<Filter> &filters, BandCurves
                 normal[b * n + a] = value;
             }
         }
+        // A parameter at a bound that the descent would take further out is held where it is
+        // for this step: clamped afterwards, it would spoil the step of all the others.
+        for (std::size_t m = 0; m < moving.size(); ++m) {
+            const Filter &filter = filters[moving[m]];
+            for (int p = 0; p < parametersPerFilter; ++p) {
+                const std::size_t a = m * parametersPerFilter + static_cast<std::size_t>(p);
+                const double value = parameter(filter, p);
+                const bool held = (value <= objective.bounds.low[p] && gradient[a] > 0) ||
+                                  (value >= objective.bounds.high[p] && gradient[a] < 0);
+                if (!held)
+                    continue;
+                for (std::size_t b = 0; b < n; ++b) {
+                    normal[a * n + b] = 0;
+                    normal[b * n + a] = 0;
+                }
+                normal[a * n + a] = 1;
+                gradient[a] = 0;
+            }
+        }
         bool improved = false;
-        for (int attempt = 0; attempt < 8 && !improved; ++attempt) {
+        for (int attempt = 0; attempt < 16 && !improved; ++attempt) {
+            // Each diagonal entry raised in proportion to itself (Marquardt), but at least to a
+            // millionth of the largest: a flat band's frequency and Q change nothing, and
+            // their zero rows would leave the system singular.
             std::vector<double> damped = normal;
+            double largest = 0;
             for (std::size_t a = 0; a < n; ++a)
-                damped[a * n + a] += damping * (normal[a * n + a] + 1e-6);
+                largest = std::max(largest, normal[a * n + a]);
+            for (std::size_t a = 0; a < n; ++a)
+                damped[a * n + a] += damping * std::max(normal[a * n + a], 1e-6 * largest);
             std::vector<double> negative(gradient.size());
             std::transform(gradient.begin(), gradient.end(), negative.begin(),
                            [](double g) { return -g; });
@@ -298,20 +398,18 @@ void refine(const Objective &objective, std::vector<Filter> &filters, BandCurves
                     parameter(filter, p) += step[m * parametersPerFilter + p];
                 filter = clamped(filter, objective.bounds);
             }
-            BandCurves trialCurves = curves;
-            for (const std::size_t band : moving)
-                trialCurves.set(band, trial[band]);
-            const double trialCost = trialCurves.cost();
+            curves.set(moving, trial);
+            const double trialCost = curves.cost();
             if (trialCost < cost) {
                 const double gain = cost - trialCost;
                 filters = std::move(trial);
-                curves = std::move(trialCurves);
                 cost = trialCost;
                 damping = std::max(damping / 3, 1e-7);
                 improved = true;
                 if (gain < 1e-6 * cost + 1e-9)
                     return;
             } else {
+                curves.set(moving, filters);
                 damping *= 4;
             }
         }
@@ -324,7 +422,8 @@ void refine(const Objective &objective, std::vector<Filter> &filters, BandCurves
 // change the equalizer can still make (a boost only where a boost is allowed), as wide as the
 // part of that change above half its height.
 std::optional<Filter> placeBand(const Objective &objective, const std::vector<double> &total,
-                                const std::vector<double> &frequencies)
+                                const std::vector<double> &frequencies,
+                                const std::vector<bool> &exhausted)
 {
     std::optional<std::size_t> best;
     double bestSize = smallestCorrection;
@@ -336,7 +435,7 @@ std::optional<Filter> placeBand(const Objective &objective, const std::vector<do
         if (change > 0)
             change = std::min(change, objective.allowed[i] - total[i]);
         left[i] = change;
-        if (std::abs(change) > bestSize) {
+        if (!exhausted[i] && std::abs(change) > bestSize) {
             bestSize = std::abs(change);
             best = i;
         }
@@ -358,6 +457,40 @@ std::optional<Filter> placeBand(const Objective &objective, const std::vector<do
     filter.gain = peak;
     filter.logQ = std::log(std::sqrt(widthRatio) / (widthRatio - 1));
     return clamped(filter, objective.bounds);
+}
+
+// Adds bands one at a time where the most is left to correct, each refined on its own, up to
+// `bandLimit`, then refines them all together; the cost at the end.
+double fill(const Objective &objective, std::vector<Filter> &filters,
+            const std::vector<double> &frequencies, int bandLimit)
+{
+    BandCurves curves(objective, filters);
+    // Where a band came to nothing (its boost would spill where none is allowed), no band is
+    // placed again.
+    std::vector<bool> exhausted(frequencies.size(), false);
+    while (static_cast<int>(filters.size()) < bandLimit) {
+        const auto placed = placeBand(objective, curves.total(), frequencies, exhausted);
+        if (!placed)
+            break;
+        filters.push_back(*placed);
+        curves.add(*placed);
+        refine(objective, filters, curves, {filters.size() - 1}, bandIterations);
+        if (std::abs(filters.back().gain) < smallestCorrection / 2) {
+            for (std::size_t i = 0; i < frequencies.size(); ++i) {
+                if (std::abs(std::log2(frequencies[i]) - placed->logFrequency / std::log(2.0)) <
+                    exhaustedOctaves) {
+                    exhausted[i] = true;
+                }
+            }
+            filters.pop_back();
+            curves.removeLast();
+        }
+    }
+    std::vector<std::size_t> all(filters.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    if (!all.empty())
+        refine(objective, filters, curves, all, jointIterations);
+    return curves.cost();
 }
 
 // The largest multiple of `step` not above `value` (with a little room for rounding).
@@ -434,7 +567,7 @@ void polish(const Objective &objective, std::vector<GridFilter> &grid, const Gri
                 }
                 curves.set(b, candidate.asFilter());
                 const double candidateCost = curves.cost();
-                if (candidateCost < cost) {
+                if (candidateCost < cost && curves.highestRise() <= ceilingLimit) {
                     cost = candidateCost;
                     grid[b] = candidate;
                     changed = true;
@@ -458,8 +591,7 @@ void keepWithinCeiling(std::vector<GridFilter> &grid, const Points &points,
     for (const auto &filter : grid)
         filters.push_back(filter.asFilter());
     BandCurves curves(all, filters);
-    // A little below the tolerance, so that the response model's own rounding stays inside.
-    const double limit = boostTolerance - 0.005;
+    const double limit = ceilingLimit;
     for (;;) {
         const auto &total = curves.total();
         std::size_t worst = 0;
@@ -748,26 +880,31 @@ std::variant<Result, Problem> fit(const Request &request)
             filters.push_back(clamped(filter, objective.bounds));
         }
     }
-    BandCurves curves(objective, filters);
-    while (static_cast<int>(filters.size()) < bandLimit) {
-        const auto placed = placeBand(objective, curves.total(), fitFrequencies);
-        if (!placed)
+    double cost = fill(objective, filters, fitFrequencies, bandLimit);
+    // A band the joint refinement left weak is worth more where the most is left: such bands
+    // are placed again, as long as that lowers the cost.
+    for (int round = 0; round < replacingRounds; ++round) {
+        std::vector<Filter> replaced;
+        std::copy_if(filters.begin(), filters.end(), std::back_inserter(replaced),
+                     [](const Filter &filter) { return std::abs(filter.gain) >= weakGain; });
+        if (replaced.size() == filters.size())
             break;
-        filters.push_back(*placed);
-        curves.add(*placed);
-        refine(objective, filters, curves, {filters.size() - 1}, bandIterations);
+        const double replacedCost = fill(objective, replaced, fitFrequencies, bandLimit);
+        if (!(replacedCost < cost))
+            break;
+        filters = std::move(replaced);
+        cost = replacedCost;
     }
-    std::vector<std::size_t> all(filters.size());
-    std::iota(all.begin(), all.end(), std::size_t{0});
-    if (!all.empty())
-        refine(objective, filters, curves, all, jointIterations);
 
-    // Onto the amplifier's steps, then within the ceiling on every point of the grid.
+    // Onto the amplifier's steps and within the ceiling; then a search one step at a time
+    // there, and the ceiling once more on every point of the grid (the fit sees every third).
     std::vector<GridFilter> grid;
     for (const auto &filter : filters)
         grid.push_back(gridBounds.nearest(filter));
+    const auto allPoints = pointsOf(frequencies);
+    keepWithinCeiling(grid, allPoints, result.boostAllowed);
     polish(objective, grid, gridBounds);
-    keepWithinCeiling(grid, pointsOf(frequencies), result.boostAllowed);
+    keepWithinCeiling(grid, allPoints, result.boostAllowed);
 
     // The fitted filters onto the free bands: each back on its own band when it started from
     // one, the others in ascending frequency on the free band nearest on a log scale.
