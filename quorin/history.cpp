@@ -25,6 +25,7 @@
 #include "quorin/models/mute.h"
 #include "quorin/models/noise.h"
 #include "quorin/models/phase.h"
+#include "quorin/models/solo.h"
 #include "quorin/models/source.h"
 #include "quorin/models/volume.h"
 
@@ -152,6 +153,15 @@ bool restoreValue(Value &field, const Value &now, const Value &target, Send send
     return true;
 }
 
+// The working parameters as the user set them: while an output is soloed, its mutes are those
+// the outputs get back when solo ends, so that soloing makes no step.
+TuningState userState()
+{
+    TuningState state = TuningState::of(DataCenter::instance());
+    state.mutes = Solo::userMutes();
+    return state;
+}
+
 } // namespace
 
 TuningState TuningState::of(const DataCenter &store)
@@ -245,8 +255,10 @@ History::History()
              &Noise::instance(), &Source::instance(), &FrequencyMix::instance()}) {
         _listening.emplace_back(notifier, notifier->addListener(settle));
     }
+    // Solo hears of a replaced store first: the state kept here takes the mutes it leaves.
+    Solo::instance();
     _listening.emplace_back(&Device::workReplaced(), Device::workReplaced().addListener(clear));
-    _current = std::make_shared<const TuningState>(TuningState::of(DataCenter::instance()));
+    _current = std::make_shared<const TuningState>(userState());
 }
 
 History::~History()
@@ -322,7 +334,7 @@ void History::clear()
     history._redo.clear();
     history._depth = 0;
     history._label = {};
-    history._current = std::make_shared<const TuningState>(TuningState::of(DataCenter::instance()));
+    history._current = std::make_shared<const TuningState>(userState());
     if (hadSteps)
         notify();
 }
@@ -365,7 +377,7 @@ void History::_settle()
     if (_depth > 0 || _restoring)
         return;
     // Every parameter notification lands here: compare first, keep a copy only for a change.
-    TuningState now = TuningState::of(DataCenter::instance());
+    TuningState now = userState();
     if (now == *_current)
         return;
     auto kept = std::make_shared<const TuningState>(std::move(now));
@@ -382,7 +394,7 @@ void History::_settle()
 void History::_restore(const TuningState &target)
 {
     auto &store = DataCenter::instance();
-    const TuningState now = TuningState::of(store);
+    const TuningState now = userState();
     _restoring = true;
 
     // Each value is written first and its frame sent after, since a frame carries the
@@ -393,8 +405,10 @@ void History::_restore(const TuningState &target)
         const auto c = static_cast<std::size_t>(channel);
         volumes |= restoreValue(store.activeMode.volumes[c], now.mode.volumes[c],
                                 target.mode.volumes[c], [&] { VolumeMessage(channel).send(); });
-        mutes |= restoreValue(store.mutes[c], now.mutes[c], target.mutes[c],
-                              [&] { MuteMessage(channel).send(); });
+        mutes |= restoreValue(store.mutes[c], now.mutes[c], target.mutes[c], [&] {
+            MuteMessage(channel).send();
+            Solo::keepUserMute(channel);
+        });
         delays |= restoreValue(store.activeMode.delays[c], now.mode.delays[c],
                                target.mode.delays[c], [&] { DelayMessage(channel).send(); });
         phases |= restoreValue(store.activeMode.phases[c], now.mode.phases[c],

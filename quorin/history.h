@@ -58,7 +58,9 @@ struct StepLabel {
 // Undo and redo write back only the values that differ, send the amplifier the frames a
 // user making that change would cause and notify the notifiers of what changed. Replacing
 // the working parameters wholesale (a load, a mode switch, a file, a factory reset, a
-// disconnect) clears the history. It keeps at most `capacity` steps, dropping the oldest.
+// disconnect) clears the history. Soloing an output is a way of listening, not an edit: the
+// history sees the mutes as the user set them (Solo::userMutes), so solo makes no step and an
+// undo while soloing leaves it on. It keeps at most `capacity` steps, dropping the oldest.
 // It notifies its own listeners whenever what can be undone or redone changes.
 class History : public Notifier<History> {
 public:

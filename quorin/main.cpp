@@ -16,6 +16,7 @@
 #include "quorin/models/effect.h"
 #include "quorin/models/equalizer.h"
 #include "quorin/models/phase.h"
+#include "quorin/models/solo.h"
 #include "quorin/models/volume.h"
 #include "quorin/ui/about_page.h"
 #include "quorin/ui/delay_bass/bass_management_page.h"
@@ -305,9 +306,16 @@ ModalDialog *MyHomePage::confirmUnsavedChanges(const QString &action, std::funct
 void MyHomePage::connectAction()
 {
     if (DataCenter::instance().connected) {
-        confirmUnsavedChanges("断开", [] { BluetoothLECommunicator::instance().disconnect(); });
+        QPointer<MyHomePage> self(this);
+        confirmUnsavedChanges("断开", [self] {
+            if (self)
+                home::afterSoloEnded(self,
+                                     [] { BluetoothLECommunicator::instance().disconnect(); });
+        });
         return;
     }
+    // An output soloed without an amplifier gets its mute back: the amplifier's come next.
+    Solo::end();
     _presets->setOfflineWorkAside();
     auto *dialog = new DeviceDialog(ModalDialog::hostOf(this));
     QPointer<MyHomePage> self(this);
@@ -409,6 +417,17 @@ bool QuorinApp::eventFilter(QObject *watched, QEvent *event)
     // A value still being typed counts as given.
     if (auto *focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
         focused->clearFocus();
+    QPointer<QuorinApp> self(this);
+    if (Solo::active()) {
+        // The outputs get their mutes back before anything else, and the window closes once
+        // those frames have left (asking then about anything else).
+        event->ignore();
+        home::afterSoloEnded(this, [self] {
+            if (self && self->_watchedWindow)
+                self->_watchedWindow->close();
+        });
+        return true;
+    }
     const auto &store = DataCenter::instance();
     const bool importing = _home->importRunning();
     const bool unwritten = store.connected && store.hasUnsavedChanges();
@@ -417,7 +436,6 @@ bool QuorinApp::eventFilter(QObject *watched, QEvent *event)
     event->ignore();
     if (_closeQuestion && !_closeQuestion->isClosing())
         return true; // asked already
-    QPointer<QuorinApp> self(this);
     const auto closeNow = [self] {
         if (!self)
             return;

@@ -7,7 +7,8 @@
 #   bash scripts/screenshots.sh [FOLDER]      (docs unless given)
 #
 # SCALES="1 1.5 2" picks other scale factors; pictures other than 100 % are
-# named after their percentage (equalizer_150.png).
+# named after their percentage (equalizer_150.png). BUILD=DIR takes the program
+# already built in DIR (e.g. build/dev) instead of building the release preset.
 #
 # The positions below are in the 1280 x 720 window the program opens with;
 # they are scaled to the scale factor. A layout change that moves a control
@@ -24,8 +25,11 @@ if ! command -v xdotool >/dev/null; then
     "${sudo[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends xdotool
 fi
-cmake --preset release >/dev/null
-cmake --build --preset release
+build=${BUILD:-build/release}
+if [ -z "${BUILD:-}" ]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release
+fi
 
 scale=1
 window=
@@ -65,7 +69,7 @@ make_pictures() {
     local suffix=$1
     local config
     config=$(mktemp -d)
-    XDG_CONFIG_HOME=$config QT_SCALE_FACTOR=$scale build/release/host/Norvane \
+    XDG_CONFIG_HOME=$config QT_SCALE_FACTOR=$scale "$build/host/Norvane" \
         --simulate=model=NV-TEST,firmware=FW-2.1,activation=2026-06-01 >"$config/log" 2>&1 &
     local program=$!
     window=
@@ -137,13 +141,34 @@ make_pictures() {
 
     # A measurement of FL loaded through the file dialog: the measured response in grey, the
     # predicted result dashed.
-    click 1125 666
+    click 913 666
     sleep 1
     xdotool type --delay 5 "$measurement"
     xdotool key Return
     sleep 3 # the toast saying so goes
     move 640 700
     shot "measurement$suffix"
+
+    # 自动EQ… on FR (bands still flat) from two microphone positions, picked together in the
+    # file dialog (its folder first, then both names): 计算 previews the target dotted, the
+    # result with the bands now in grey and with the fitted ones dashed; 取消 leaves the bands
+    # as they were.
+    click 227 139
+    click 913 666
+    sleep 1
+    xdotool type --delay 5 "$positions/"
+    xdotool key Return
+    sleep 0.5
+    xdotool type --delay 5 '"position1.txt" "position2.txt"'
+    xdotool key Return
+    sleep 3
+    click 1215 666
+    click 1083 604
+    sleep 2
+    move 640 700
+    shot "auto_eq$suffix"
+    click 1228 604
+    click 128 139
 
     # 延时/相位: FL 1.2 ms typed, RR five steps up and inverted, FL and FR linked.
     click 773 86
@@ -174,10 +199,24 @@ awk 'BEGIN {
     }
 }' >"$measurement"
 
+# Two microphone positions around the listener's head: the same room, ripples that differ.
+positions=$(mktemp -d)
+for position in 1 2; do
+    awk -v shift="$position" 'BEGIN {
+        print "* Freq(Hz)\tSPL(dB)\tPhase(degrees)"
+        for (f = 20; f <= 20000; f *= 1.02) {
+            l = 78 + 8 / (1 + (f / 60) ^ 2) - 7 * exp(-(log(f / 120) / 0.12) ^ 2) \
+                + 5 * exp(-(log(f / 2500) / 0.25) ^ 2) - 6 / (1 + (9000 / f) ^ 2) \
+                + 1.5 * sin(log(f) * 9 + 2 * shift)
+            printf "%.2f\t%.2f\t0\n", f, l
+        }
+    }' >"$positions/position$position.txt"
+done
+
 display=:97
 Xvfb "$display" -screen 0 2600x1500x24 >/dev/null 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null || true; rm -f "$measurement"' EXIT
+trap 'kill $server 2>/dev/null || true; rm -rf "$measurement" "$positions"' EXIT
 export DISPLAY=$display
 sleep 1
 

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace quorin {
 
 namespace {
@@ -43,7 +45,11 @@ void CheckButton::paint(QPainter &painter, QSizeF size, const QString &text, boo
     painter.save();
     painter.setFont(style::font(13));
     painter.setPen(enabled ? style::text : style::darkDisabledText);
-    painter.drawText(area.adjusted(sidePadding, 0, -sidePadding, 0), Qt::AlignCenter, text);
+    // The side padding gives way on a button narrower than its text needs (a crowded strip in
+    // the smallest window): the text stays whole and on one line.
+    const qreal room = (size.width() - QFontMetricsF(painter.font()).horizontalAdvance(text)) / 2;
+    const qreal padding = std::clamp(room, 0.0, static_cast<qreal>(sidePadding));
+    painter.drawText(area.adjusted(padding, 0, -padding, 0), Qt::AlignCenter, text);
     painter.restore();
 }
 

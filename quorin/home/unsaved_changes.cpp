@@ -4,6 +4,7 @@
 #include "quorin/data_center.h"
 #include "quorin/message/save_message.h"
 #include "quorin/models/effect.h"
+#include "quorin/models/solo.h"
 #include "quorin/ui/message_dialog.h"
 #include "quorin/ui/modal_dialog.h"
 #include "quorin/ui/style.h"
@@ -50,6 +51,16 @@ void afterFramesSent(QObject *context, std::function<void()> then,
         if (context)
             QMetaObject::invokeMethod(context.data(), finish, Qt::QueuedConnection);
     });
+}
+
+void afterSoloEnded(QObject *context, std::function<void()> then)
+{
+    if (!Solo::active()) {
+        then();
+        return;
+    }
+    Solo::end();
+    afterFramesSent(context, std::move(then));
 }
 
 void saveToMode(QWidget *home)

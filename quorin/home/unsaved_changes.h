@@ -24,6 +24,12 @@ void writeWorkingModeTo(int mode);
 void afterFramesSent(QObject *context, std::function<void()> then,
                      std::chrono::milliseconds longest = std::chrono::seconds(5));
 
+// Ends a solo (Solo::end), so that every output gets its mute back, and runs `then` once those
+// mute frames have left for the amplifier (afterFramesSent): what comes next (a disconnection,
+// the end of the program) must not leave the amplifier with one output sounding. At once when
+// no output is soloed.
+void afterSoloEnded(QObject *context, std::function<void()> then);
+
 // "写入DSP": asks for the mode to store the working parameters in, stores them there and tells
 // whether they reached the amplifier. The question opens where `home`'s dialogs open.
 void saveToMode(QWidget *home);

@@ -23,6 +23,11 @@ FilePicker FilePicker::nativeDialogs()
         return picked(QFileDialog::getSaveFileName(parent, question.title, question.suggestedName,
                                                    question.filter));
     };
+    picker.openSeveral = [](QWidget *parent, const FileQuestion &question) {
+        const QStringList paths =
+            QFileDialog::getOpenFileNames(parent, question.title, QString(), question.filter);
+        return paths.isEmpty() ? std::nullopt : std::optional<QStringList>(paths);
+    };
     return picker;
 }
 

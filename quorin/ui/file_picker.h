@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -24,6 +25,10 @@ struct FilePicker {
     std::function<std::optional<QString>(QWidget *parent, const FileQuestion &question)> open;
     // A file name to write to, or nullopt when cancelled.
     std::function<std::optional<QString>(QWidget *parent, const FileQuestion &question)> save;
+    // One or more existing files to read, or nullopt when cancelled. A picker without it
+    // offers one file through `open`.
+    std::function<std::optional<QStringList>(QWidget *parent, const FileQuestion &question)>
+        openSeveral = {};
 
     static FilePicker nativeDialogs();
 };

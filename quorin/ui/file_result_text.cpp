@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cmath>
 #include <utility>
 
 namespace quorin {
@@ -282,6 +283,54 @@ QString measurementProblemText(const tuning::MeasurementProblem &problem)
         break;
     }
     return onLine(problem.line, "应为频率和声压级两个数字");
+}
+
+QString targetProblemText(const tuning::MeasurementProblem &problem)
+{
+    using Kind = tuning::MeasurementProblem::Kind;
+    switch (problem.kind) {
+    case Kind::notIncreasing:
+        return onLine(problem.line, "频率必须逐行增大");
+    case Kind::tooFewRows:
+        return QString("目标曲线少于 %1 行").arg(tuning::minimumTargetRows);
+    case Kind::outOfRange:
+        return onLine(problem.line, "频率应在 1 Hz 到 100 kHz 之间，电平应在 ±300 dB 之内");
+    case Kind::notANumber:
+        break;
+    }
+    return onLine(problem.line, "应为频率和电平（dB）两个数字");
+}
+
+namespace {
+
+QString hertzText(double hertz)
+{
+    return QString::number(std::round(hertz), 'f', 0);
+}
+
+} // namespace
+
+QString autoEqProblemText(const autoeq::Problem &problem, const autoeq::Limits &limits)
+{
+    using Kind = autoeq::Problem::Kind;
+    switch (problem.kind) {
+    case Kind::noMeasurement:
+        return "没有测量，请先用“加载测量”加载这个输出的测量";
+    case Kind::rangeNotCovered:
+        return QString("测量只覆盖 %1–%2 Hz，不到匹配范围 %3–%4 Hz。请缩小匹配范围，"
+                       "或加载覆盖更宽的测量")
+            .arg(hertzText(problem.measuredLowHz), hertzText(problem.measuredHighHz),
+                 hertzText(limits.lowHz), hertzText(limits.highHz));
+    case Kind::noTarget:
+        return "目标曲线在匹配范围内没有数值";
+    case Kind::badLimits:
+        return "限制超出允许的范围：匹配范围应在 20–20000 Hz 之内且下限低于上限，"
+               "提升不能为负，Q 应在 0.1–10 之间且下限不高于上限，频段数应在 1 "
+               "到这个输出可用的频段数之间";
+    case Kind::noUsableBands:
+        return "这个输出没有可用的频段";
+    }
+    return "无法计算";
 }
 
 } // namespace quorin

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "quorin/auto_eq.h"
 #include "quorin/config.h"
 #include "quorin/parameter_ranges.h"
 #include "quorin/tuning_files/measurement.h"
 #include "quorin/tuning_files/peq_text.h"
+#include "quorin/tuning_files/target_curve.h"
 
 #include <QString>
 
@@ -36,5 +38,10 @@ QString peqProblemText(const tuning::PeqProblem &problem);
 QString peqClampText(const tuning::PeqClamp &clamp);
 // Why a measurement file cannot be taken ("第12行：频率必须逐行增大").
 QString measurementProblemText(const tuning::MeasurementProblem &problem);
+// Why a target-curve file cannot be taken ("目标曲线少于 2 行").
+QString targetProblemText(const tuning::MeasurementProblem &problem);
+// Why the automatic equalizer refused a fit within `limits` ("测量只覆盖 45–12000 Hz，
+// 不到匹配范围 30–10000 Hz。…").
+QString autoEqProblemText(const autoeq::Problem &problem, const autoeq::Limits &limits);
 
 } // namespace quorin

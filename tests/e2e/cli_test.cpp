@@ -4,6 +4,7 @@
 
 #include "quorin/config.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,19 +19,23 @@ namespace fs = std::filesystem;
 struct CliRun {
     int exitCode = -1;
     std::string errors;
+    std::string output;
 };
 
 // Runs norvane-cli with `arguments` (already quoted for the shell).
 CliRun runCli(const std::string &arguments, const fs::path &folder)
 {
     const fs::path errors = folder / "stderr.txt";
+    const fs::path output = folder / "stdout.txt";
     const std::string command = std::string("'") + NORVANE_CLI + "' " + arguments + " 2>'" +
-                                errors.string() + "' >/dev/null";
+                                errors.string() + "' >'" + output.string() + "'";
     const int status = std::system(command.c_str());
     CliRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream file(errors);
     run.errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::ifstream printed(output);
+    run.output.assign(std::istreambuf_iterator<char>(printed), std::istreambuf_iterator<char>());
     return run;
 }
 
@@ -78,7 +83,7 @@ TEST_F(CliTest, FileNamesThatAreNotUtf8KeepTheirBytes)
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename() != "stderr.txt")
+        if (entry.path().filename() != "stderr.txt" && entry.path().filename() != "stdout.txt")
             names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{name});
@@ -307,13 +312,61 @@ TEST_F(CliTest, EqualizerImportKeepsAPulledPresetTheAmplifiersOwn)
     EXPECT_EQ(readAll(folder / "p.tuner"), changed);
 }
 
+// The options of auto-eq as a shell passes them: negative numbers after an option, a
+// repeated --measurement, option values in the forms the help text gives.
+TEST_F(CliTest, AutomaticEqualizerFromTwoMeasurements)
+{
+    ASSERT_EQ(runCli("preset new " + at("amp.tuner"), folder).exitCode, 0);
+    for (const auto &[name, mode] : {std::pair{"a.txt", 90.0}, std::pair{"b.txt", 150.0}}) {
+        std::ofstream file(folder / name);
+        file << "Freq(Hz) SPL(dB)\n";
+        for (int row = 0; row <= 200; ++row) {
+            const double frequency = 20 * std::pow(1000.0, row / 200.0);
+            const double distance = std::log2(frequency / mode) / 0.2;
+            file << frequency << ' ' << 75 + 6 * std::exp(-0.5 * distance * distance) << '\n';
+        }
+    }
+    const Bytes fresh = readAll(folder / "amp.tuner");
+    const std::string fit = "preset auto-eq " + at("amp.tuner") +
+                            " --mode 0 --output 1 --measurement " + at("a.txt") +
+                            " --measurement " + at("b.txt") +
+                            " --bass-shelf 4@80 --tilt -0.5@2000 --range 40-8000 --max-boost 2"
+                            " --max-total-boost 2.5 --q 0.7-8 --bands 6 --smoothing 1/3";
+    const CliRun refused = runCli(fit + " --target " + at("a.txt"), folder);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.errors.find("--target cannot be combined with --bass-shelf or --tilt"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(readAll(folder / "amp.tuner"), fresh);
+
+    const CliRun dry = runCli(fit + " --dry-run", folder);
+    ASSERT_EQ(dry.exitCode, 0) << dry.errors;
+    EXPECT_EQ(dry.output.rfind("rms before ", 0), 0U) << dry.output;
+    EXPECT_NE(dry.output.find(" over 40-8000 Hz\nband "), std::string::npos) << dry.output;
+    EXPECT_EQ(readAll(folder / "amp.tuner"), fresh);
+
+    const CliRun written = runCli(fit, folder);
+    ASSERT_EQ(written.exitCode, 0) << written.errors;
+    EXPECT_EQ(written.output, dry.output);
+    DataCenter saved;
+    ASSERT_TRUE(Config::decode(readAll(folder / "amp.tuner"), saved));
+    int active = 0;
+    for (const auto &band : saved.modes[0].equalizers[1]) {
+        active += band.active ? 1 : 0;
+        EXPECT_LE(band.gain, 200);
+        EXPECT_TRUE(band.gain == 0 || (band.qValue >= 7 && band.qValue <= 80)) << band.qValue;
+    }
+    EXPECT_GE(active, 1);
+    EXPECT_LE(active, 6);
+}
+
 TEST_F(CliTest, HelpOnEveryLevel)
 {
     for (const char *arguments :
          {"--help", "device --help", "device scan --help", "device pull --help",
           "device push --help", "preset --help", "preset new --help", "preset dump --help",
           "preset diff --help", "preset curve --help", "preset slices --help",
-          "preset peq-import --help", "preset peq-export --help"}) {
+          "preset peq-import --help", "preset peq-export --help", "preset auto-eq --help"}) {
         EXPECT_EQ(runCli(arguments, folder).exitCode, 0) << arguments;
     }
 }

@@ -12,6 +12,8 @@
 #include "quorin/data_center.h"
 #include "quorin/home/unsaved_changes.h"
 #include "quorin/main.h"
+#include "quorin/models/mute.h"
+#include "quorin/models/solo.h"
 #include "quorin/models/volume.h"
 #include "quorin/ui/delay_bass/delay_phase_page.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
@@ -46,15 +48,7 @@ bool clickText(QWidget *root, const QString &text)
     return ui_test::clickText(root, text, timeout);
 }
 
-// The text of the topmost open dialog's first label; empty without a dialog.
-QString topDialogText(QWidget *app)
-{
-    const auto dialogs = ModalDialog::openDialogs(app);
-    if (dialogs.isEmpty())
-        return {};
-    const auto labels = dialogs.first()->findChildren<QLabel *>();
-    return labels.isEmpty() ? QString() : labels.first()->text();
-}
+using ui_test::topDialogText;
 
 ModalDialog *unsavedChangesDialog(QWidget *app)
 {
@@ -281,6 +275,41 @@ private slots:
         // The mode was written before the link went, and "写入DSP" says so.
         QCOMPARE(_session.amplifier().storedModes()[0].volumes[0], -24);
         QTRY_VERIFY(!home()->saveDspButton()->isMarked());
+    }
+
+    // Disconnecting or closing the window while an output is soloed gives every output its
+    // mute back first: the frames reach the amplifier before the link or the program goes.
+    void soloEndsBeforeTheLinkOrTheWindow_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("断开") << false;
+        QTest::newRow("closing the window") << true;
+    }
+
+    void soloEndsBeforeTheLinkOrTheWindow()
+    {
+        QFETCH(bool, closing);
+        start("");
+        _session.connect();
+        const auto amplifierMutes = [this] { return _session.amplifier().globals().mutes; };
+        Mute::set({2}, true); // RL, muted before solo
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes()[2], 1, timeout);
+        const auto before = amplifierMutes();
+        QVERIFY(clickText(_session.app(), "EQ分频"));
+        QVERIFY(clickText(_session.app(), "独听 CL"));
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes()[0], 1, timeout);
+
+        if (closing) {
+            QVERIFY(!_session.window()->close()); // not before the mutes have left
+            QTRY_VERIFY_WITH_TIMEOUT(!_session.window()->isVisible(), timeout);
+            QVERIFY(DataCenter::instance().connected);
+        } else {
+            QVERIFY(clickText(_session.app(), "断开"));
+            QTRY_VERIFY_WITH_TIMEOUT(!DataCenter::instance().connected, timeout);
+        }
+        QCOMPARE(amplifierMutes(), before);
+        QCOMPARE(DataCenter::instance().mutes[2], 1);
+        QVERIFY(!Solo::active());
     }
 
     // What waits for the written frames before a disconnection or closing: whichever comes

@@ -6,9 +6,13 @@
 #include "quorin/message2/import_message.h"
 #include "tools/norvane-cli/preset_commands.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace quorin::testing {
@@ -235,6 +239,296 @@ INSTANTIATE_TEST_SUITE_P(
                                     return presetCurve(f / "good.tuner", 0, 12, out, err);
                                 },
                                 "--output must be an output from 0 to 11"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A car-like response as a room-measurement program exports it, 20 Hz - 20 kHz: cabin gain, a
+// room mode, a broad dip and a tweeter peak of `tweeterDb`.
+std::string carMeasurement(double tweeterDb)
+{
+    std::ostringstream text;
+    text << "* Measurement data\nFreq(Hz) SPL(dB) Phase(degrees)\n";
+    for (int row = 0; row <= 300; ++row) {
+        const double frequency = 20 * std::pow(1000.0, row / 300.0);
+        const auto bump = [frequency](double centre, double db, double octaves) {
+            const double distance = std::log2(frequency / centre) / octaves;
+            return db * std::exp(-0.5 * distance * distance);
+        };
+        const double level = 80 + 8 / (1 + std::pow(frequency / 60, 2)) + bump(120, 6, 0.15) +
+                             bump(700, -4, 0.4) + bump(3500, tweeterDb, 0.3);
+        text << frequency << '\t' << level << "\t0\n";
+    }
+    return text.str();
+}
+
+// "band N: F Hz, G dB, Q Q" lines as the bands they name (N from 1).
+std::map<int, EqualizerModel> printedBands(const std::vector<std::string> &rows)
+{
+    std::map<int, EqualizerModel> bands;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        int number = 0;
+        long long frequency = 0;
+        double gain = 0;
+        double q = 0;
+        EXPECT_EQ(std::sscanf(rows[i].c_str(), "band %d: %lld Hz, %lf dB, Q %lf", &number,
+                              &frequency, &gain, &q),
+                  4)
+            << rows[i];
+        bands[number - 1] = {1, std::llround(gain * 100), frequency, std::llround(q * 10)};
+    }
+    return bands;
+}
+
+class PresetAutoEqTest : public PresetCommandTest {
+protected:
+    PresetAutoEqTest()
+    {
+        // Something on the fitted output and the neighbouring ones, which must stay.
+        source.modeMask = 0b101;
+        source.modes[2].equalizers[5][3] = {1, -600, 500, 20};
+        source.modes[2].equalizers[4][3] = {1, 250, 900, 30};
+        source.modes[2].crossOvers[5] = {40, -12, 20000, 0};
+        source.modes[0].equalizers[5][3] = {1, -900, 300, 50};
+        preset = write("amp.tuner", source);
+        Config::readFile(preset, original);
+        text("a.txt", carMeasurement(5));
+        text("b.txt", carMeasurement(8));
+        options.measurements = {folder / "a.txt", folder / "b.txt"};
+    }
+
+    void text(const std::string &name, const std::string &content)
+    {
+        std::ofstream(folder / name) << content;
+    }
+
+    Bytes bytes() const
+    {
+        Bytes read;
+        Config::readFile(preset, read);
+        return read;
+    }
+
+    // Runs auto-eq on mode 2, output 5; the lines it printed.
+    std::vector<std::string> run(const AutoEqOptions &with)
+    {
+        out.str("");
+        err.str("");
+        EXPECT_EQ(presetAutoEq(preset, 2, 5, with, out, err), 0) << err.str();
+        EXPECT_TRUE(err.str().empty()) << err.str();
+        return lines(out.str());
+    }
+
+    DataCenter source;
+    fs::path preset;
+    Bytes original;
+    AutoEqOptions options;
+};
+
+// The dry run prints what the real run then writes, and only the fitted output's bands of
+// the mode change; the bands are on the amplifier's grid and within the default limits.
+TEST_F(PresetAutoEqTest, WritesTheFitOfOneOutputOnTheAmplifiersGrid)
+{
+    options.dryRun = true;
+    const auto dry = run(options);
+    EXPECT_EQ(bytes(), original) << "a dry run writes nothing";
+    ASSERT_GE(dry.size(), 2U);
+    double before = 0;
+    double after = 0;
+    char range[32] = {};
+    ASSERT_EQ(std::sscanf(dry[0].c_str(), "rms before %lf dB, after %lf dB over %31s", &before,
+                          &after, range),
+              3)
+        << dry[0];
+    EXPECT_EQ(std::string(range), "30-10000");
+    EXPECT_LT(after, before / 2);
+
+    options.dryRun = false;
+    EXPECT_EQ(run(options), dry) << "the same inputs give the same fit";
+    DataCenter saved;
+    ASSERT_TRUE(Config::decode(bytes(), saved));
+    const BandList bands = saved.modes[2].equalizers[5];
+    DataCenter rest = saved;
+    rest.modes[2].equalizers[5] = source.modes[2].equalizers[5];
+    EXPECT_EQ(Config::encode(rest), original) << "only output 5's bands of mode 2 change";
+
+    const auto printed = printedBands(dry);
+    for (int band = 0; band < bandCount; ++band) {
+        const auto &model = bands[static_cast<std::size_t>(band)];
+        EXPECT_EQ(model.gain % 25, 0) << band;
+        EXPECT_LE(model.gain, 300) << band;
+        EXPECT_GE(model.gain, -3000) << band;
+        EXPECT_EQ(model.active, model.gain != 0 ? 1 : 0) << band;
+        if (model.gain != 0) {
+            EXPECT_GE(model.qValue, 5) << band;
+            EXPECT_LE(model.qValue, 100) << band;
+            EXPECT_GE(model.frequency, 30) << band;
+            EXPECT_LE(model.frequency, 10000) << band;
+            EXPECT_EQ(printed.count(band), 1U) << "band " << band << " is listed";
+            if (printed.count(band) != 0) {
+                EXPECT_EQ(printed.at(band), model) << band;
+            }
+        }
+    }
+    EXPECT_EQ(printed.size(),
+              static_cast<std::size_t>(std::count_if(bands.begin(), bands.end(),
+                                                     [](const auto &b) { return b.gain != 0; })));
+}
+
+struct AutoEqVariant {
+    const char *name;
+    std::function<void(AutoEqOptions &, const fs::path &folder)> change;
+    // Checks the printed lines; `plain` are those of the default options.
+    std::function<void(const std::vector<std::string> &lines,
+                       const std::vector<std::string> &plain)>
+        check;
+};
+
+class PresetAutoEqVariants : public PresetAutoEqTest,
+                             public ::testing::WithParamInterface<AutoEqVariant> {};
+
+// Each option reaches the fit.
+TEST_P(PresetAutoEqVariants, ChangeTheFitAsTheyShould)
+{
+    text("flat.txt", "Frequency dB\n20 0\n20000 0\n");
+    options.dryRun = true;
+    const auto plain = run(options);
+    auto changed = options;
+    GetParam().change(changed, folder);
+    const auto fitted = run(changed);
+    ASSERT_FALSE(fitted.empty());
+    GetParam().check(fitted, plain);
+    EXPECT_EQ(bytes(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresetAutoEqVariants,
+    ::testing::Values(
+        // The house curve's defaults are those written out.
+        AutoEqVariant{"house_curve_defaults",
+                      [](auto &o, auto &) {
+                          o.bassShelf = "+6@100";
+                          o.tilt = "-1@1000";
+                      },
+                      [](const auto &fitted, const auto &plain) { EXPECT_EQ(fitted, plain); }},
+        AutoEqVariant{"other_house_curve", [](auto &o, auto &) { o.tilt = "-2,5"; },
+                      [](const auto &fitted, const auto &plain) { EXPECT_NE(fitted, plain); }},
+        AutoEqVariant{"target_file", [](auto &o, auto &f) { o.target = f / "flat.txt"; },
+                      [](const auto &fitted, const auto &plain) { EXPECT_NE(fitted, plain); }},
+        AutoEqVariant{"cuts_only", [](auto &o, auto &) { o.maxBoost = "0"; },
+                      [](const auto &fitted, const auto &) {
+                          for (const auto &[band, model] : printedBands(fitted))
+                              EXPECT_LT(model.gain, 0) << band;
+                      }},
+        AutoEqVariant{"few_bands_in_a_q_range",
+                      [](auto &o, auto &) {
+                          o.bands = "3";
+                          o.q = "2-3";
+                      },
+                      [](const auto &fitted, const auto &) {
+                          const auto bands = printedBands(fitted);
+                          EXPECT_LE(bands.size(), 3U);
+                          for (const auto &[band, model] : bands) {
+                              EXPECT_GE(model.qValue, 20) << band;
+                              EXPECT_LE(model.qValue, 30) << band;
+                          }
+                      }},
+        AutoEqVariant{"match_range", [](auto &o, auto &) { o.range = "100-5000"; },
+                      [](const auto &fitted, const auto &) {
+                          EXPECT_NE(fitted[0].find(" over 100-5000 Hz"), std::string::npos)
+                              << fitted[0];
+                      }},
+        // One measurement, unsmoothed: another average.
+        AutoEqVariant{"one_measurement_unsmoothed",
+                      [](auto &o, auto &) {
+                          o.measurements.pop_back();
+                          o.smoothing = "none";
+                      },
+                      [](const auto &fitted, const auto &plain) { EXPECT_NE(fitted, plain); }},
+        // The output's cut at 500 Hz is where a fit from flat has no reason to put one.
+        AutoEqVariant{"from_current", [](auto &o, auto &) { o.from = "current"; },
+                      [](const auto &fitted, const auto &plain) { EXPECT_NE(fitted, plain); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct AutoEqRefusal {
+    const char *name;
+    std::function<void(AutoEqOptions &, const fs::path &folder)> change;
+    const char *message;
+    long mode = 2;
+};
+
+class PresetAutoEqRefusals : public PresetAutoEqTest,
+                             public ::testing::WithParamInterface<AutoEqRefusal> {};
+
+TEST_P(PresetAutoEqRefusals, EndWithOneLineAndLeaveTheFile)
+{
+    text("one.txt", "20 0\n");
+    text("bad.txt", carMeasurement(5) + "1000 loud\n");
+    std::ostringstream narrow;
+    for (int row = 0; row < 20; ++row)
+        narrow << 100 * std::pow(50.0, row / 19.0) << " 80\n";
+    text("narrow.txt", narrow.str());
+    GetParam().change(options, folder);
+    EXPECT_EQ(presetAutoEq(preset, GetParam().mode, 5, options, out, err), 2);
+    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
+    EXPECT_EQ(lines(err.str()).size(), 1U) << err.str();
+    EXPECT_TRUE(out.str().empty()) << out.str();
+    EXPECT_EQ(bytes(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresetAutoEqRefusals,
+    ::testing::Values(
+        AutoEqRefusal{"no_measurement", [](auto &o, auto &) { o.measurements.clear(); },
+                      "--measurement is missing"},
+        AutoEqRefusal{"target_and_house_curve",
+                      [](auto &o, auto &f) {
+                          o.target = f / "a.txt";
+                          o.tilt = "-1";
+                      },
+                      "--target cannot be combined with --bass-shelf or --tilt"},
+        AutoEqRefusal{"bass_shelf_corner", [](auto &o, auto &) { o.bassShelf = "6@10"; },
+                      "--bass-shelf: the corner frequencies must lie within 20 Hz - 20 kHz"},
+        AutoEqRefusal{"bass_shelf_text", [](auto &o, auto &) { o.bassShelf = "6@"; },
+                      "--bass-shelf must be DB or DB@HZ"},
+        AutoEqRefusal{"tilt_too_steep", [](auto &o, auto &) { o.tilt = "-8"; },
+                      "--tilt: the tilt must lie within -6 dB - +6 dB per octave"},
+        AutoEqRefusal{"range_reversed", [](auto &o, auto &) { o.range = "10000-30"; },
+                      "--range must be LO-HI in Hz with 20 <= LO < HI <= 20000"},
+        AutoEqRefusal{"range_below_audio", [](auto &o, auto &) { o.range = "10-1000"; },
+                      "--range must be LO-HI"},
+        AutoEqRefusal{"range_one_number", [](auto &o, auto &) { o.range = "30"; },
+                      "--range must be LO-HI"},
+        AutoEqRefusal{"max_boost_negative", [](auto &o, auto &) { o.maxBoost = "-1"; },
+                      "--max-boost must be a number of dB from 0 to 10"},
+        AutoEqRefusal{"max_boost_not_finite", [](auto &o, auto &) { o.maxBoost = "nan"; },
+                      "--max-boost must be a number of dB from 0 to 10"},
+        AutoEqRefusal{"max_total_boost_too_high", [](auto &o, auto &) { o.maxTotalBoost = "12"; },
+                      "--max-total-boost must be a number of dB from 0 to 10"},
+        AutoEqRefusal{"q_reversed", [](auto &o, auto &) { o.q = "5-1"; },
+                      "--q must be LO-HI with 0.1 <= LO <= HI <= 10"},
+        AutoEqRefusal{"q_below_the_amplifier", [](auto &o, auto &) { o.q = "0.05-2"; },
+                      "--q must be LO-HI"},
+        AutoEqRefusal{"bands_fraction", [](auto &o, auto &) { o.bands = "2.5"; },
+                      "--bands must be a whole number from 1 to 36"},
+        AutoEqRefusal{"bands_none", [](auto &o, auto &) { o.bands = "0"; },
+                      "--bands must be a whole number from 1 to 36"},
+        AutoEqRefusal{"from_unknown", [](auto &o, auto &) { o.from = "middle"; },
+                      "--from must be current or flat"},
+        AutoEqRefusal{"smoothing_unknown", [](auto &o, auto &) { o.smoothing = "1/24"; },
+                      "--smoothing must be none, 1/12, 1/6 or 1/3"},
+        AutoEqRefusal{"measurement_missing",
+                      [](auto &o, auto &f) { o.measurements.push_back(f / "none.txt"); },
+                      "none.txt: "},
+        AutoEqRefusal{"measurement_malformed",
+                      [](auto &o, auto &f) { o.measurements.push_back(f / "bad.txt"); },
+                      "bad.txt: line 304: "},
+        AutoEqRefusal{"target_one_row", [](auto &o, auto &f) { o.target = f / "one.txt"; },
+                      "one.txt: 1 rows of frequency and level; at least 2 are needed"},
+        // The fit's own refusal.
+        AutoEqRefusal{"measurement_short_of_the_range",
+                      [](auto &o, auto &f) { o.measurements = {f / "narrow.txt"}; },
+                      "auto-eq: the measurement covers 100 - "},
+        AutoEqRefusal{"mode_out_of_range", [](auto &, auto &) {},
+                      "--mode must be a mode from 0 to 5", 6}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

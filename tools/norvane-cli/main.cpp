@@ -43,6 +43,8 @@ Commands:
   preset curve FILE --mode M --output C
                               the equalizer curve of a stored mode and output
   preset slices FILE          the eight import frames of a preset file, in hex
+  preset auto-eq FILE --mode M --output C --measurement A.txt ...
+                              fit an output's equalizer to a target curve
 
 Global options:
   --simulate[=OPTIONS]   use the simulated amplifier instead of Bluetooth;
@@ -63,7 +65,7 @@ Keys of --simulate:
 )";
 
 constexpr const char *presetHelp =
-    R"(Usage: norvane-cli preset new|dump|diff|curve|slices|peq-import|peq-export ...
+    R"(Usage: norvane-cli preset new|dump|diff|curve|slices|peq-import|peq-export|auto-eq ...
 
   preset new FILE             write the factory-default parameters as a preset
                               file, with mode 1 marked as stored
@@ -81,6 +83,9 @@ constexpr const char *presetHelp =
                               lines) into output C of stored mode M
   preset peq-export FILE --mode M --output C [PEQ.txt]
                               output C of stored mode M as parametric-EQ text
+  preset auto-eq FILE --mode M --output C --measurement A.txt [options]
+                              fit the bands of output C of stored mode M so
+                              that the measurements come close to a target
 
 A missing, unreadable, truncated or malformed file, or an option out of
 range, prints one line naming the file or option and the reason and exits 2.
@@ -140,6 +145,54 @@ peq-import reads back. A value peq-import would refuse is written as import
 would take it, or the band is left out, with a comment line saying why. To
 PEQ.txt (a regular file or a new one, never FILE itself), or to standard
 output without it.
+)";
+
+constexpr const char *presetAutoEqHelp =
+    R"(Usage: norvane-cli preset auto-eq FILE --mode M --output C
+           --measurement A.txt [--measurement B.txt ...]
+           [--target T.txt | --bass-shelf DB[@HZ] --tilt DB_PER_OCT[@HZ]]
+           [--range LO-HI] [--max-boost DB] [--max-total-boost DB] [--q LO-HI]
+           [--bands N] [--from current|flat] [--smoothing none|1/12|1/6|1/3]
+           [--dry-run]
+
+Fits the equalizer of output C (0-11) of stored mode M (0-5) so that the
+measured response plus the equalizer and the output's crossover comes as
+close as the limits allow to the target, and writes the fitted bands into
+FILE (the rest of FILE keeps its bytes). The frequency, gain and Q of every
+band are the amplifier's own steps (0.25 dB, whole Hz, Q in tenths).
+
+  --measurement A.txt    a frequency-response file (rows "frequency SPL");
+                         several are averaged in power (microphone positions)
+  --smoothing S          smoothing of the average: none, 1/12, 1/6 (default)
+                         or 1/3 octave
+  --target T.txt         the target: rows "frequency dB", at least two,
+                         log-interpolated, the end rows' levels held beyond
+  --bass-shelf DB[@HZ]   or a house curve: a shelf of DB below HZ (default
+                         +6 dB below 100 Hz)
+  --tilt DB_PER_OCT[@HZ] and a tilt above HZ (default -1 dB/oct above 1000 Hz)
+  --range LO-HI          the match range in Hz (default 30-10000); the
+                         measurements must cover it
+  --max-boost DB         the largest boost of one band, 0-10 (default 3;
+                         0 cuts only)
+  --max-total-boost DB   the largest boost of the whole equalizer at any
+                         frequency, 0-10 (default 3)
+  --q LO-HI              the Q range, within 0.1-10 (default 0.5-10)
+  --bands N              how many bands may be on (default every band the
+                         output may have on)
+  --from current|flat    start from the output's bands or from a flat
+                         equalizer (default flat)
+  --dry-run              print the fit, leave FILE as it is
+
+The target's level is aligned to the measurement over the match range.
+Prints one line
+  rms before X dB, after Y dB over LO-HI Hz
+(the RMS difference between predicted result and target over the match range
+with the output's bands before and after the fit), then one line per fitted
+band with a gain:
+  band N: F Hz, G dB, Q Q
+(N from 1, as peq-export numbers them). An option value out of range, a file
+that cannot be read, or a measurement that does not cover the match range
+prints one line and exits 2 with FILE unchanged.
 )";
 
 constexpr const char *presetSlicesHelp = R"(Usage: norvane-cli preset slices FILE
@@ -266,6 +319,21 @@ int main(int argc, char **argv)
     const QCommandLineOption mode("mode", "mode", "M");
     const QCommandLineOption output("output", "output", "C");
     parser.addOptions({help, password, device, timeout, verbose, mode, output});
+    // preset auto-eq
+    const QCommandLineOption measurement("measurement", "measurement", "A.txt");
+    const QCommandLineOption target("target", "target", "T.txt");
+    const QCommandLineOption bassShelf("bass-shelf", "bass-shelf", "DB[@HZ]");
+    const QCommandLineOption tilt("tilt", "tilt", "DB_PER_OCT[@HZ]");
+    const QCommandLineOption range("range", "range", "LO-HI");
+    const QCommandLineOption maxBoost("max-boost", "max-boost", "DB");
+    const QCommandLineOption maxTotalBoost("max-total-boost", "max-total-boost", "DB");
+    const QCommandLineOption q("q", "q", "LO-HI");
+    const QCommandLineOption bands("bands", "bands", "N");
+    const QCommandLineOption from("from", "from", "current|flat");
+    const QCommandLineOption smoothing("smoothing", "smoothing", "S");
+    const QCommandLineOption dryRun("dry-run", "dry-run");
+    parser.addOptions({measurement, target, bassShelf, tilt, range, maxBoost, maxTotalBoost, q,
+                       bands, from, smoothing, dryRun});
     if (!parser.parse(QStringList(arguments.rest.begin(), arguments.rest.end())))
         return usage(bytesOf(parser.errorText()));
 
@@ -283,6 +351,7 @@ int main(int argc, char **argv)
                       : command == "slices"     ? presetSlicesHelp
                       : command == "peq-import" ? presetPeqImportHelp
                       : command == "peq-export" ? presetPeqExportHelp
+                      : command == "auto-eq"    ? presetAutoEqHelp
                                                 : presetHelp);
         return exitSuccess;
     }
@@ -307,10 +376,10 @@ int main(int argc, char **argv)
         const int files = command == "diff" || command == "peq-import" ? 2 : 1;
         const bool known = command == "new" || command == "dump" || command == "diff" ||
                            command == "curve" || command == "slices" || command == "peq-import" ||
-                           command == "peq-export";
+                           command == "peq-export" || command == "auto-eq";
         if (!known) {
             return usage(command.empty() ? "preset: a command is missing (new, dump, diff, curve, "
-                                           "slices, peq-import, peq-export)"
+                                           "slices, peq-import, peq-export, auto-eq)"
                                          : "preset: unknown command '" + command + "'");
         }
         // peq-export writes to standard output without a second file.
@@ -341,9 +410,39 @@ int main(int argc, char **argv)
                                                 std::cout, std::cerr);
         }
         if (command == "peq-export") {
-            const auto target = words.size() == 4 ? std::optional(file(3)) : std::nullopt;
-            return norvane_cli::presetPeqExport(file(2), number(mode), number(output), target,
+            const auto peq = words.size() == 4 ? std::optional(file(3)) : std::nullopt;
+            return norvane_cli::presetPeqExport(file(2), number(mode), number(output), peq,
                                                 std::cout, std::cerr);
+        }
+        if (command == "auto-eq") {
+            norvane_cli::AutoEqOptions options;
+            for (const QString &path : parser.values(measurement))
+                options.measurements.push_back(pathOf(path));
+            // An option given twice would leave one of its values unused without a word.
+            for (const auto *option :
+                 {&target, &bassShelf, &tilt, &range, &maxBoost, &maxTotalBoost, &q, &bands, &from,
+                  &smoothing, &mode, &output}) {
+                if (parser.values(*option).size() > 1)
+                    return usage("--" + bytesOf(option->names().front()) + " is given twice");
+            }
+            if (parser.isSet(target))
+                options.target = pathOf(parser.value(target));
+            const auto text = [&parser](const QCommandLineOption &option) {
+                return parser.isSet(option) ? std::optional(bytesOf(parser.value(option)))
+                                            : std::nullopt;
+            };
+            options.bassShelf = text(bassShelf);
+            options.tilt = text(tilt);
+            options.range = text(range);
+            options.maxBoost = text(maxBoost);
+            options.maxTotalBoost = text(maxTotalBoost);
+            options.q = text(q);
+            options.bands = text(bands);
+            options.from = text(from);
+            options.smoothing = text(smoothing);
+            options.dryRun = parser.isSet(dryRun);
+            return norvane_cli::presetAutoEq(file(2), number(mode), number(output), options,
+                                             std::cout, std::cerr);
         }
         return norvane_cli::presetSlices(file(2), std::cout, std::cerr);
     }

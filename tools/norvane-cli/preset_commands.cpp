@@ -2,11 +2,14 @@
 
 #include "engine/atomic_file.h"
 #include "engine/log.h"
+#include "quorin/auto_eq.h"
 #include "quorin/config.h"
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/message2/import_message.h"
+#include "quorin/tuning_files/measurement.h"
 #include "quorin/tuning_files/peq_text.h"
+#include "quorin/tuning_files/target_curve.h"
 #include "quorin/tuning_files/text_lines.h"
 #include "tools/norvane-cli/exit_codes.h"
 
@@ -15,6 +18,8 @@
 #include <filesystem>
 #include <ostream>
 #include <sstream>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -210,6 +215,133 @@ std::optional<Preset> readPresetMode(const std::filesystem::path &file, std::opt
     return preset;
 }
 
+// The option values of preset auto-eq, checked.
+struct AutoEqSettings {
+    quorin::autoeq::Limits limits;
+    quorin::tuning::HouseCurve houseCurve;
+    quorin::tuning::Smoothing smoothing = quorin::tuning::Smoothing::sixthOctave;
+};
+
+// "LO-HI": two numbers; nothing for any other text. The first may carry a sign.
+std::optional<std::pair<double, double>> parseSpan(std::string_view text)
+{
+    const auto dash = text.find('-', 1);
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const auto low = quorin::tuning::parseNumber(text.substr(0, dash));
+    const auto high = quorin::tuning::parseNumber(text.substr(dash + 1));
+    if (!low || !high)
+        return std::nullopt;
+    return std::pair(*low, *high);
+}
+
+// "VALUE[@HZ]": sets `value`, and `cornerHz` when the text names one; false for any other
+// text, leaving both as they were.
+bool parseWithCorner(std::string_view text, double &value, double &cornerHz)
+{
+    const auto at = text.find('@');
+    const auto number = quorin::tuning::parseNumber(text.substr(0, at));
+    std::optional<double> corner = cornerHz;
+    if (at != std::string_view::npos)
+        corner = quorin::tuning::parseNumber(text.substr(at + 1));
+    if (!number || !corner)
+        return false;
+    value = *number;
+    cornerHz = *corner;
+    return true;
+}
+
+// The settings the options give, or why they cannot be used (one line, naming the option).
+std::variant<AutoEqSettings, std::string> autoEqSettings(const AutoEqOptions &options)
+{
+    using quorin::tuning::parseNumber;
+    AutoEqSettings settings;
+    auto &limits = settings.limits;
+    if (options.measurements.empty())
+        return std::string("--measurement is missing: at least one measurement file is needed");
+    if (options.target && (options.bassShelf || options.tilt))
+        return std::string("--target cannot be combined with --bass-shelf or --tilt");
+    // Each part of the house curve is checked with the other part at its default, so that a
+    // refusal names the option it comes from.
+    if (options.bassShelf) {
+        quorin::tuning::HouseCurve curve;
+        if (!parseWithCorner(*options.bassShelf, curve.bassShelfDb, curve.bassCornerHz))
+            return std::string("--bass-shelf must be DB or DB@HZ, e.g. 6@100");
+        if (const auto why = quorin::tuning::checkHouseCurve(curve))
+            return "--bass-shelf: " + *why;
+        settings.houseCurve.bassShelfDb = curve.bassShelfDb;
+        settings.houseCurve.bassCornerHz = curve.bassCornerHz;
+    }
+    if (options.tilt) {
+        quorin::tuning::HouseCurve curve;
+        if (!parseWithCorner(*options.tilt, curve.tiltDbPerOctave, curve.tiltCornerHz))
+            return std::string("--tilt must be DB_PER_OCT or DB_PER_OCT@HZ, e.g. -1@1000");
+        if (const auto why = quorin::tuning::checkHouseCurve(curve))
+            return "--tilt: " + *why;
+        settings.houseCurve.tiltDbPerOctave = curve.tiltDbPerOctave;
+        settings.houseCurve.tiltCornerHz = curve.tiltCornerHz;
+    }
+    if (options.range) {
+        const auto span = parseSpan(*options.range);
+        if (!span || !(span->first >= 20 && span->first < span->second && span->second <= 20000))
+            return std::string("--range must be LO-HI in Hz with 20 <= LO < HI <= 20000");
+        std::tie(limits.lowHz, limits.highHz) = *span;
+    }
+    if (options.maxBoost) {
+        const auto boost = parseNumber(*options.maxBoost);
+        if (!boost || !(*boost >= 0 && *boost <= 10))
+            return std::string("--max-boost must be a number of dB from 0 to 10");
+        limits.maxBoostDb = *boost;
+    }
+    if (options.maxTotalBoost) {
+        const auto boost = parseNumber(*options.maxTotalBoost);
+        if (!boost || !(*boost >= 0 && *boost <= 10))
+            return std::string("--max-total-boost must be a number of dB from 0 to 10");
+        limits.maxTotalBoostDb = *boost;
+    }
+    if (options.q) {
+        const auto span = parseSpan(*options.q);
+        if (!span || !(span->first >= 0.1 && span->first <= span->second && span->second <= 10))
+            return std::string("--q must be LO-HI with 0.1 <= LO <= HI <= 10");
+        std::tie(limits.minQ, limits.maxQ) = *span;
+    }
+    if (options.bands) {
+        const auto count = parseNumber(*options.bands);
+        if (!count || !(*count >= 1 && *count <= quorin::bandCount) || *count != std::floor(*count))
+            return "--bands must be a whole number from 1 to " + std::to_string(quorin::bandCount);
+        limits.bands = static_cast<int>(*count);
+    }
+    if (options.from) {
+        if (*options.from != "current" && *options.from != "flat")
+            return std::string("--from must be current or flat");
+        limits.fromCurrent = *options.from == "current";
+    }
+    if (options.smoothing) {
+        const auto smoothing = quorin::tuning::parseSmoothing(*options.smoothing);
+        if (!smoothing)
+            return std::string("--smoothing must be none, 1/12, 1/6 or 1/3");
+        settings.smoothing = *smoothing;
+    }
+    return settings;
+}
+
+// The rows of a measurement or target file, or nothing after saying on `err` why not.
+template<typename Parsed, typename Parse>
+std::optional<Parsed> readRows(const std::filesystem::path &path, Parse parse, std::ostream &err)
+{
+    std::string text;
+    if (const auto why = quorin::tuning::readTextFile(path, text)) {
+        err << "norvane-cli: " << path.string() << ": " << *why << '\n';
+        return std::nullopt;
+    }
+    auto parsed = parse(text);
+    if (const auto *problem = std::get_if<quorin::tuning::MeasurementProblem>(&parsed)) {
+        err << "norvane-cli: " << path.string() << ": " << problem->describe() << '\n';
+        return std::nullopt;
+    }
+    return std::get<Parsed>(std::move(parsed));
+}
+
 } // namespace
 
 int presetNew(const std::filesystem::path &file, std::ostream &err)
@@ -350,6 +482,79 @@ int presetSlices(const std::filesystem::path &file, std::ostream &out, std::ostr
         return exitUsage;
     for (int slice = 0; slice < quorin::importSliceCount; ++slice)
         out << engine::toHex(quorin::ImportMessage(slice, preset->store).data()) << '\n';
+    return exitSuccess;
+}
+
+int presetAutoEq(const std::filesystem::path &file, std::optional<long> mode,
+                 std::optional<long> output, const AutoEqOptions &options, std::ostream &out,
+                 std::ostream &err)
+{
+    namespace autoeq = quorin::autoeq;
+    namespace tuning = quorin::tuning;
+    const auto checked = autoEqSettings(options);
+    if (const auto *why = std::get_if<std::string>(&checked)) {
+        err << "norvane-cli: " << *why << '\n';
+        return exitUsage;
+    }
+    const auto &settings = std::get<AutoEqSettings>(checked);
+    auto preset = readPresetMode(file, mode, output, err);
+    if (!preset)
+        return exitUsage;
+
+    const auto &grid = autoeq::gridFrequencies();
+    std::vector<tuning::Measurement> measurements;
+    for (const auto &path : options.measurements) {
+        auto measurement = readRows<tuning::Measurement>(
+            path, [](std::string_view text) { return tuning::parseMeasurement(text); }, err);
+        if (!measurement)
+            return exitUsage;
+        measurements.push_back(std::move(*measurement));
+    }
+    std::vector<double> target;
+    if (options.target) {
+        const auto curve = readRows<tuning::TargetCurve>(
+            *options.target, [](std::string_view text) { return tuning::parseTargetCurve(text); },
+            err);
+        if (!curve)
+            return exitUsage;
+        target = tuning::targetOnGrid(*curve, grid);
+    } else {
+        target = tuning::houseCurveOnGrid(settings.houseCurve, grid);
+    }
+
+    auto &store = preset->store;
+    store.eqTotal = bandTotalForAllowances(store.eqValidNumbers);
+    const int channel = static_cast<int>(*output);
+    const auto request = autoeq::requestFor(
+        store, channel, tuning::averageOnGrid(measurements, grid, settings.smoothing).level,
+        std::move(target), settings.limits);
+    const auto fitted = autoeq::fit(request);
+    if (const auto *problem = std::get_if<autoeq::Problem>(&fitted)) {
+        err << "norvane-cli: auto-eq: " << problem->detail << '\n';
+        return exitUsage;
+    }
+    const auto &result = std::get<autoeq::Result>(fitted);
+    if (!options.dryRun) {
+        store.activeMode.equalizers[static_cast<std::size_t>(channel)] = result.bands;
+        store.saveModeTo(static_cast<int>(*mode));
+        const auto saved = quorin::Config::save(file, store);
+        if (!saved) {
+            err << "norvane-cli: " << file.string() << ": " << saved.reason << '\n';
+            return exitUsage;
+        }
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "rms before %.3f dB, after %.3f dB over %g-%g Hz\n",
+                  result.rmsBefore, result.rmsAfter, result.lowHz, result.highHz);
+    out << line;
+    for (const int band : request.freeBands) {
+        const auto &set = result.bands[static_cast<std::size_t>(band)];
+        if (set.gain == 0)
+            continue;
+        std::snprintf(line, sizeof line, "band %d: %lld Hz, %.2f dB, Q %.1f\n", band + 1,
+                      static_cast<long long>(set.frequency), set.gain / 100.0, set.qValue / 10.0);
+        out << line;
+    }
     return exitSuccess;
 }
 

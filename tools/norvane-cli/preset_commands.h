@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace norvane_cli {
 
@@ -34,5 +35,30 @@ int presetPeqExport(const std::filesystem::path &file, std::optional<long> mode,
                     std::ostream &out, std::ostream &err);
 // The eight import frames (slices 0..7) of the file, lowercase hex.
 int presetSlices(const std::filesystem::path &file, std::ostream &out, std::ostream &err);
+
+// The options of preset auto-eq as the command line gave them: each value as its text
+// (checked by presetAutoEq), nothing for an option not given.
+struct AutoEqOptions {
+    std::vector<std::filesystem::path> measurements; // at least one
+    std::optional<std::filesystem::path> target;     // or the house curve:
+    std::optional<std::string> bassShelf;            // "DB[@HZ]"
+    std::optional<std::string> tilt;                 // "DB_PER_OCT[@HZ]"
+    std::optional<std::string> range;                // "LO-HI", Hz
+    std::optional<std::string> maxBoost;             // dB
+    std::optional<std::string> maxTotalBoost;        // dB
+    std::optional<std::string> q;                    // "LO-HI"
+    std::optional<std::string> bands;
+    std::optional<std::string> from;      // "current" or "flat"
+    std::optional<std::string> smoothing; // "none", "1/12", "1/6" or "1/3"
+    bool dryRun = false;
+};
+
+// Fits output `output` of stored mode `mode` to a target from the power average of the
+// measurements and writes the fitted bands into the file (not with dryRun). Prints
+// "rms before X dB, after Y dB over LO-HI Hz" and one line "band N: F Hz, G dB, Q Q" per band
+// of the fit with a gain (N from 1). Any refusal leaves the file as it was.
+int presetAutoEq(const std::filesystem::path &file, std::optional<long> mode,
+                 std::optional<long> output, const AutoEqOptions &options, std::ostream &out,
+                 std::ostream &err);
 
 } // namespace norvane_cli

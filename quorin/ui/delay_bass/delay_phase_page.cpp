@@ -9,6 +9,7 @@
 #include "quorin/tuning_files/time_alignment.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/number_field.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 #include "quorin/value_ranges.h"
@@ -31,17 +32,9 @@ constexpr double maximumMilliseconds = ranges::delay.maximum;
 constexpr double millisecondStep = ranges::delay.step;
 constexpr int rowsPerColumn = channelCount / 2;
 
-// A field for a number the user may leave empty, in the look of the page's boxes.
 QLineEdit *numberField(const QString &hint, QWidget *parent)
 {
-    auto *field = new QLineEdit(parent);
-    field->setPlaceholderText(hint);
-    field->setFixedWidth(70);
-    field->setAlignment(Qt::AlignCenter);
-    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: #141518;"
-                                        " border: 1px solid #55585F; border-radius: 3px;"
-                                        " font-size: 14px; padding: 2px; }"));
-    return field;
+    return makeNumberField(hint, 70, parent);
 }
 
 QLabel *whiteLabel(const QString &text, QWidget *parent)
@@ -54,28 +47,6 @@ QLabel *whiteLabel(const QString &text, QWidget *parent)
 QString phaseText(bool inverted)
 {
     return inverted ? QStringLiteral("反相") : QStringLiteral("正相");
-}
-
-// What a number field holds. Full-width characters from a Chinese input method read as their
-// ASCII forms, and a decimal comma ("123,5") as a point.
-struct Entry {
-    enum class Kind { Empty, NotANumber, Number };
-    Kind kind = Kind::Empty;
-    double value = 0;
-};
-
-Entry readEntry(const QLineEdit *field)
-{
-    QString text = field->text().normalized(QString::NormalizationForm_KC).trimmed();
-    if (text.isEmpty())
-        return {};
-    if (text.count(u',') == 1 && !text.contains(u'.'))
-        text.replace(u',', u'.');
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return {Entry::Kind::NotANumber};
-    return {Entry::Kind::Number, value};
 }
 
 QString namesOf(const QList<int> &outputs)
@@ -213,8 +184,8 @@ QWidget *DelayPhasePage::_buildDistanceBar()
     _temperature->setText(QString::number(tuning::defaultCelsius));
     _temperature->setAccessibleName(QStringLiteral("温度"));
     connect(_temperature, &QLineEdit::editingFinished, this, [this] {
-        const Entry entry = readEntry(_temperature);
-        if (entry.kind == Entry::Kind::Number && entry.value >= tuning::minCelsius &&
+        const TypedNumber entry = readTypedNumber(_temperature->text());
+        if (entry.kind == TypedNumber::Kind::Number && entry.value >= tuning::minCelsius &&
             entry.value <= tuning::maxCelsius)
             _setCelsius(entry.value);
     });
@@ -252,10 +223,10 @@ void DelayPhasePage::alignByDistance()
     // Every field is checked before anything changes: one bad number changes nothing, and the
     // toast names every field that is wrong and why.
     QStringList problems;
-    const Entry celsius = readEntry(_temperature);
-    if (celsius.kind == Entry::Kind::Empty) {
+    const TypedNumber celsius = readTypedNumber(_temperature->text());
+    if (celsius.kind == TypedNumber::Kind::Empty) {
         problems << QStringLiteral("请填入温度");
-    } else if (celsius.kind == Entry::Kind::NotANumber) {
+    } else if (celsius.kind == TypedNumber::Kind::NotANumber) {
         problems << QStringLiteral("温度不是数字");
     } else if (celsius.value < tuning::minCelsius || celsius.value > tuning::maxCelsius) {
         problems
@@ -267,13 +238,13 @@ void DelayPhasePage::alignByDistance()
     QList<int> notNumbers;
     QList<int> outOfRange;
     for (int output = 0; output < channelCount; ++output) {
-        const Entry entry = readEntry(_rows[output].distance);
-        if (entry.kind == Entry::Kind::NotANumber)
+        const TypedNumber entry = readTypedNumber(_rows[output].distance->text());
+        if (entry.kind == TypedNumber::Kind::NotANumber)
             notNumbers << output;
-        else if (entry.kind == Entry::Kind::Number &&
+        else if (entry.kind == TypedNumber::Kind::Number &&
                  (entry.value < 0 || entry.value > tuning::maxDistanceCm))
             outOfRange << output;
-        else if (entry.kind == Entry::Kind::Number)
+        else if (entry.kind == TypedNumber::Kind::Number)
             distances[output] = entry.value;
     }
     if (!notNumbers.isEmpty())

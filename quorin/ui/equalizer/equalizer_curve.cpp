@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <array>
@@ -99,12 +100,48 @@ const std::array<std::pair<double, const char *>, 18> frequencyLabels{{
 
 constexpr std::array<const char *, 5> gainLabels{"10", "0", "-10", "-20", "-30"};
 
-const QColor gridColor(255, 255, 255, 97);    // white at 38 %
-const QColor background(0, 0, 0, 97);         // black at 38 %
-const QColor markerColor(0x60, 0x7D, 0x8B);   // blue-grey
-const QColor measuredColor(0xA0, 0xA4, 0xAB); // light grey
+const QColor gridColor(255, 255, 255, 97);      // white at 38 %
+const QColor background(0, 0, 0, 97);           // black at 38 %
+const QColor markerColor(0x60, 0x7D, 0x8B);     // blue-grey
+const QColor measuredColor(0xA0, 0xA4, 0xAB);   // light grey
+const QColor spreadColor(0xA0, 0xA4, 0xAB, 56); // the same, faint
+const QColor targetColor(255, 255, 255, 220);   // nearly white
 constexpr double markerRadius = 6;
 constexpr double hitDistanceSquared = 36;
+
+using Response = std::vector<std::pair<double, double>>;
+
+// The segments joining consecutive points of `levels` (dB at each point of `response`'s grid)
+// where neither is NaN; a level below the floor (also -inf) is drawn on it. Separate segments
+// rather than one path, and with a pattern only those that start within the first `on` of
+// every `period` pixels along the line: a long path with a dashed, antialiased pen costs
+// several times the frame budget.
+QVector<QLineF> lineSegments(const Response &response, const std::vector<double> &levels,
+                             QSizeF size, double period = 0, double on = 0)
+{
+    QVector<QLineF> segments;
+    if (levels.size() != response.size())
+        return segments;
+    segments.reserve(static_cast<qsizetype>(levels.size()));
+    std::optional<QPointF> previous;
+    double along = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (std::isnan(levels[i])) {
+            previous.reset();
+            continue;
+        }
+        const QPointF at(curve::x(response[i].first, size.width()),
+                         curve::y(std::max(levels[i], curve::floorGain), size.height()));
+        if (previous) {
+            const QLineF segment(*previous, at);
+            if (period <= 0 || std::fmod(along, period) < on)
+                segments.append(segment);
+            along += segment.length();
+        }
+        previous = at;
+    }
+    return segments;
+}
 
 } // namespace
 
@@ -144,6 +181,30 @@ void EqualizerCurve::setMeasurement(std::vector<double> levels)
     update();
 }
 
+void EqualizerCurve::setSpread(std::vector<double> lowest, std::vector<double> highest)
+{
+    if (lowest.size() != highest.size()) {
+        lowest.clear();
+        highest.clear();
+    }
+    _lowest = std::move(lowest);
+    _highest = std::move(highest);
+    _spreadChanged = true;
+    update();
+}
+
+void EqualizerCurve::setPreview(Preview preview)
+{
+    _preview = std::move(preview);
+    update();
+}
+
+void EqualizerCurve::clearPreview()
+{
+    if (std::exchange(_preview, std::nullopt))
+        update();
+}
+
 void EqualizerCurve::render(QPainter &painter, QSizeF size)
 {
     const double width = size.width();
@@ -153,17 +214,24 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
 
     painter.save();
     // The grid, the axes and their labels change only with the size and the
-    // pixel density: drawn once into a picture, they cost one blit a frame
-    // (at 200 % the graph has four times the pixels).
+    // pixel density, and the spread of the measured positions only when they
+    // change (a drag moves neither): drawn once into a picture, they cost one
+    // blit a frame (at 200 % the graph has four times the pixels; filling the
+    // spread's outline alone costs more than the rest of a frame).
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    if (_grid.isNull() || _gridSize != size || _gridRatio != ratio) {
+    const bool spread = !_preview && hasSpread();
+    if (_grid.isNull() || _gridSize != size || _gridRatio != ratio || _gridSpread != spread ||
+        std::exchange(_spreadChanged, false)) {
         _grid = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         _grid.setDevicePixelRatio(ratio);
         _grid.fill(Qt::transparent);
         QPainter gridPainter(&_grid);
         _drawGrid(gridPainter, size);
+        if (spread)
+            _drawSpread(gridPainter, size);
         _gridSize = size;
         _gridRatio = ratio;
+        _gridSpread = spread;
     }
     painter.drawImage(QPointF(0, 0), _grid);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -194,7 +262,9 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
         painter.setPen(pen);
         painter.drawLines(segments);
     }
-    if (_measurement.size() == response.size() && !response.empty()) {
+    if (_preview) {
+        _drawPreview(painter, size);
+    } else if (_measurement.size() == response.size() && !response.empty()) {
         // The measurement in grey and the predicted result (measurement plus the response
         // above) dashed in the accent colour, both only where there was a measurement.
         tuning::predictLevels(_measurement, response, _predicted);
@@ -270,6 +340,58 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
         }
     }
     painter.restore();
+}
+
+void EqualizerCurve::_drawSpread(QPainter &painter, QSizeF size)
+{
+    const auto &response = EqualizerResponse::instance().freqGainPairs;
+    if (_lowest.size() != response.size() || _highest.size() != response.size())
+        return;
+    // One filled outline per stretch measured without a gap: along the highest positions
+    // and back along the lowest.
+    const auto pointAt = [&](std::size_t i, double level) {
+        return QPointF(curve::x(response[i].first, size.width()),
+                       curve::y(std::max(level, curve::floorGain), size.height()));
+    };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(spreadColor);
+    QPolygonF outline;
+    outline.reserve(static_cast<qsizetype>(2 * response.size()));
+    std::size_t i = 0;
+    while (i < response.size()) {
+        if (std::isnan(_lowest[i]) || std::isnan(_highest[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < response.size() && !std::isnan(_lowest[end]) && !std::isnan(_highest[end]))
+            ++end;
+        outline.clear();
+        for (std::size_t k = i; k < end; ++k)
+            outline.append(pointAt(k, _highest[k]));
+        for (std::size_t k = end; k-- > i;)
+            outline.append(pointAt(k, _lowest[k]));
+        painter.drawPolygon(outline);
+        i = end;
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+void EqualizerCurve::_drawPreview(QPainter &painter, QSizeF size)
+{
+    const auto &response = EqualizerResponse::instance().freqGainPairs;
+    QPen target(targetColor, 1.5);
+    target.setCapStyle(Qt::FlatCap);
+    painter.setPen(target);
+    painter.drawLines(lineSegments(response, _preview->target, size, 6, 2.5));
+    QPen grey(measuredColor, 1.5);
+    grey.setCapStyle(Qt::SquareCap);
+    painter.setPen(grey);
+    painter.drawLines(lineSegments(response, _preview->before, size));
+    QPen dashes(style::accent, 2);
+    dashes.setCapStyle(Qt::FlatCap);
+    painter.setPen(dashes);
+    painter.drawLines(lineSegments(response, _preview->after, size, 12, 7));
 }
 
 void EqualizerCurve::_drawGrid(QPainter &painter, QSizeF size)

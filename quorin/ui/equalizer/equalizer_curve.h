@@ -70,6 +70,24 @@ public:
     // where none was measured), drawn with the predicted result; empty for none.
     void setMeasurement(std::vector<double> levels);
     const std::vector<double> &measurement() const { return _measurement; }
+    // The lowest and highest of several measured positions at each point of the response's
+    // grid (NaN where not measured), drawn as a faint band around the measurement; empty
+    // vectors for none.
+    void setSpread(std::vector<double> lowest, std::vector<double> highest);
+    bool hasSpread() const { return !_lowest.empty(); }
+
+    // A proposal for the shown output's bands, in dB at each point of the response's grid
+    // (NaN where there is none): the target (dotted), the predicted result with the bands
+    // now (grey) and with the proposed ones (accent, dashed). While there is one it is drawn
+    // instead of the measurement and its prediction.
+    struct Preview {
+        std::vector<double> target;
+        std::vector<double> before;
+        std::vector<double> after;
+    };
+    void setPreview(Preview preview);
+    void clearPreview();
+    const std::optional<Preview> &preview() const { return _preview; }
 
     QSize sizeHint() const override { return {700, 300}; }
     int dragIndex() const { return _dragIndex; }
@@ -111,6 +129,10 @@ private:
     void _drawGrid(QPainter &painter, QSizeF size);
     // 3-pixel dashes every 5 pixels from start towards end.
     static void _addDashes(QVector<QLineF> &dashes, QPointF start, QPointF end);
+    // The band between the lowest and highest measured positions.
+    void _drawSpread(QPainter &painter, QSizeF size);
+    // The preview's three lines.
+    void _drawPreview(QPainter &painter, QSizeF size);
 
     OnChanged _onChanged;
     std::vector<Band> _bands; // sorted by frequency
@@ -121,11 +143,17 @@ private:
     int _hoverIndex = -1;
     std::optional<QRectF> _hoverLabelArea;
     std::vector<double> _measurement;
+    std::vector<double> _lowest;
+    std::vector<double> _highest;
+    std::optional<Preview> _preview;
     std::vector<double> _predicted; // kept between paints, so that painting allocates nothing
-    // The grid as last drawn, for an area of _gridSize at _gridRatio.
+    // The grid as last drawn, for an area of _gridSize at _gridRatio, with the spread when
+    // _gridSpread; _spreadChanged after the spread changed.
     QImage _grid;
     QSizeF _gridSize;
     qreal _gridRatio = 0;
+    bool _gridSpread = false;
+    bool _spreadChanged = false;
     bool _moved = false;
     double _dragGain = 0.0;
     std::int64_t _dragFrequency = 20;

@@ -15,8 +15,10 @@
 #include "quorin/models/cross_over.h"
 #include "quorin/models/equalizer.h"
 #include "quorin/models/mute.h"
+#include "quorin/models/solo.h"
 #include "quorin/models/volume.h"
 #include "quorin/ui/channel_names.h"
+#include "quorin/ui/equalizer/auto_eq_panel.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/tuning_file_bar.h"
 #include "quorin/ui/message_dialog.h"
@@ -49,6 +51,40 @@ namespace quorin {
 namespace bus = broadcast_receiver;
 
 namespace {
+
+// The crossover and the file buttons side by side, or the file buttons below, at the right,
+// in a window too narrow for both in one row (the same 80 pixels hold two rows).
+class TwoPartBar : public QWidget {
+public:
+    TwoPartBar(QWidget *left, QWidget *right, QWidget *parent)
+        : QWidget(parent)
+        , _left(left)
+        , _right(right)
+        , _layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        setFixedHeight(80);
+        _layout->setContentsMargins(0, 0, 0, 0);
+        _layout->setSpacing(spacing);
+        _layout->addWidget(left);
+        _layout->addWidget(right, 0, Qt::AlignRight);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        const bool oneRow =
+            _left->sizeHint().width() + spacing + _right->sizeHint().width() <= width();
+        _layout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        _layout->setSpacing(oneRow ? spacing : 4);
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    static constexpr int spacing = 40;
+    QWidget *_left;
+    QWidget *_right;
+    QBoxLayout *_layout;
+};
 
 // 36 band columns of 32 pixels, 2 apart, take 1222 of the 1240 pixels a
 // 1280-pixel window leaves the band rows: all of them show without scrolling.
@@ -193,13 +229,17 @@ EqualizerPage::EqualizerPage(QWidget *parent)
                                 this);
     _curve->setObjectName(QStringLiteral("equalizerCurve"));
     layout->addWidget(_curve, 1);
-    layout->addWidget(_buildBands());
+    auto *bands = _buildBands();
+    layout->addWidget(bands);
     layout->addWidget(_buildCrossOver());
+    // The automatic equalizer takes the place of the band rows while it is open.
+    _autoEq = new AutoEqPanel(_curve, _fileBar, &EqualizerPage::channels, bands, this);
+    layout->insertWidget(layout->indexOf(bands) + 1, _autoEq);
 
     auto *stripWatch = new NotifierWatch(this, [this] { _refreshVolumes(); });
     stripWatch->watch(Volume::instance());
     auto *muteWatch = new NotifierWatch(this, [this] { _refreshMutes(); });
-    muteWatch->watch(Mute::instance());
+    muteWatch->watch(Mute::instance()).watch(Solo::instance());
     auto *bandWatch = new NotifierWatch(this, [this] { _refreshBands(); });
     bandWatch->watch(Equalizer::instance()).watch(Selection::instance());
     auto *crossOverWatch = new NotifierWatch(this, [this] { _refreshCrossOver(); });
@@ -276,7 +316,18 @@ QWidget *EqualizerPage::_buildPart(int channel)
     connect(mute, &QPushButton::clicked, this,
             [channel] { Mute::set({channel}, !Mute::instance().get(channel)); });
     _mutes[channel] = mute;
-    column->addWidget(mute, 0, Qt::AlignHCenter);
+    // Beside the mute: lit while this output sounds alone, every other one muted.
+    auto *solo = new CheckButton(
+        QStringLiteral("独听"), [channel](bool on) { Solo::set(channel, on); }, false, true, part);
+    solo->setAccessibleName(QStringLiteral("独听 ") + channelNames[channel]);
+    // In the smallest window the strip is crowded: the toggle gives up its padding, not its text.
+    solo->setMinimumWidth(solo->fontMetrics().horizontalAdvance(solo->text()) + 8);
+    _solos[channel] = solo;
+    auto *sound = new QHBoxLayout;
+    sound->setSpacing(2);
+    sound->addWidget(mute);
+    sound->addWidget(solo);
+    column->addLayout(sound);
     return part;
 }
 
@@ -383,17 +434,15 @@ QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
 
 QWidget *EqualizerPage::_buildCrossOver()
 {
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(80);
-    auto *row = new QHBoxLayout(bar);
+    auto *filters = new QWidget(this);
+    auto *row = new QHBoxLayout(filters);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(40);
     row->addWidget(_buildFilterGroup(QStringLiteral("高通滤波器"), true));
     row->addWidget(_buildFilterGroup(QStringLiteral("低通滤波器"), false));
     row->addStretch();
-    _fileBar = new TuningFileBar(_curve, &EqualizerPage::channels, bar);
-    row->addWidget(_fileBar);
-    return bar;
+    _fileBar = new TuningFileBar(_curve, &EqualizerPage::channels, this);
+    return new TwoPartBar(filters, _fileBar, this);
 }
 
 void EqualizerPage::_selectChannel(int channel)
@@ -542,6 +591,7 @@ void EqualizerPage::_refreshMutes()
 {
     for (int channel = 0; channel < channelCount; ++channel) {
         _mutes[channel]->setIcon(_speakerIcons[Mute::instance().get(channel) ? 1 : 0]);
+        _solos[channel]->setChecked(Solo::instance().get(channel));
     }
 }
 

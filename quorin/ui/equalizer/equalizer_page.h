@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace quorin {
 
+class AutoEqPanel;
 class CheckButton;
 class EqualizerCurve;
 class TuningFileBar;
@@ -28,8 +29,8 @@ class TuningDigitBox;
 
 // The equalizer tab: for the output selected in its channel strip, the 36
 // bands (gain, frequency, Q), the crossover and the response graph, plus
-// the output volumes and mutes. It watches Volume, Mute, Equalizer and
-// CrossOver; the response model follows the store through the curve, and
+// the output volumes, mutes and solo toggles. It watches Volume, Mute, Solo,
+// Equalizer and CrossOver; the response model follows the store through the curve, and
 // at once after the page's own changes and a switch of output.
 class EqualizerPage : public QWidget {
 public:
@@ -52,6 +53,7 @@ public:
     QComboBox *highSlopeBox() const { return _highSlope; }
     QComboBox *lowSlopeBox() const { return _lowSlope; }
     TuningFileBar *fileBar() const { return _fileBar; }
+    AutoEqPanel *autoEqPanel() const { return _autoEq; }
 
 private:
     QWidget *_buildStrip();
@@ -79,6 +81,7 @@ private:
     std::array<QPushButton *, 12> _tiles{};
     std::array<gain::TuningDigitBox *, 12> _volumes{};
     std::array<QPushButton *, 12> _mutes{};
+    std::array<CheckButton *, 12> _solos{};
     std::array<QIcon, 2> _speakerIcons; // sounding, muted
     std::array<EqualizerBox *, 36> _gainBoxes{};
     std::array<EqualizerBox *, 36> _frequencyBoxes{};
@@ -88,6 +91,7 @@ private:
     QComboBox *_highSlope = nullptr;
     QComboBox *_lowSlope = nullptr;
     TuningFileBar *_fileBar = nullptr;
+    AutoEqPanel *_autoEq = nullptr;
 };
 
 } // namespace quorin

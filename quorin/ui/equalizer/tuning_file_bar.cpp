@@ -19,10 +19,13 @@
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QStringList>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 namespace quorin {
@@ -49,6 +52,23 @@ void setOutputVolume(int channel, std::int64_t hundredths)
     DataCenter::instance().activeMode.volumes[static_cast<std::size_t>(channel)] = hundredths;
     Volume::notify();
     VolumeMessage(channel).send();
+}
+
+// The smoothing of a measurement's average, as the drop-down offers it.
+constexpr std::array<std::pair<tuning::Smoothing, const char *>, 4> smoothings{{
+    {tuning::Smoothing::none, "不平滑"},
+    {tuning::Smoothing::twelfthOctave, "1/12 倍频程"},
+    {tuning::Smoothing::sixthOctave, "1/6 倍频程"},
+    {tuning::Smoothing::thirdOctave, "1/3 倍频程"},
+}};
+
+int smoothingIndex(tuning::Smoothing smoothing)
+{
+    for (std::size_t i = 0; i < smoothings.size(); ++i) {
+        if (smoothings[i].first == smoothing)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 QString outputsText(const std::vector<int> &channels)
@@ -80,6 +100,26 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
         "清除测量", [this] { clearMeasurement(); }, this));
     row->addWidget(_clear);
     _clear->setEnabled(false);
+    _smoothingBox = new QComboBox(this);
+    styleDropDown(_smoothingBox);
+    _smoothingBox->setAccessibleName("平滑");
+    _smoothingBox->setToolTip("测量平均的平滑");
+    for (const auto &[smoothing, text] : smoothings)
+        _smoothingBox->addItem(QString::fromUtf8(text));
+    _smoothingBox->setCurrentIndex(smoothingIndex(_smoothing));
+    // Only a choice of the user reports; setSmoothing shows its own.
+    connect(_smoothingBox, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(smoothings.size()))
+            setSmoothing(smoothings[static_cast<std::size_t>(index)].first);
+    });
+    row->addWidget(_smoothingBox);
+    row->addWidget(makeClickButton(
+        "自动EQ…",
+        [this] {
+            if (_autoEqAction)
+                _autoEqAction();
+        },
+        this));
 
     // A switch of output shows that output's measurement.
     auto *watch = new NotifierWatch(this, [this] {
@@ -91,7 +131,37 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
 
 bool TuningFileBar::hasMeasurement(int channel) const
 {
-    return isChannel(channel) && _measurements[static_cast<std::size_t>(channel)].has_value();
+    return !measurements(channel).empty();
+}
+
+const std::vector<tuning::Measurement> &TuningFileBar::measurements(int channel) const
+{
+    static const std::vector<tuning::Measurement> none;
+    return isChannel(channel) ? _measurements[static_cast<std::size_t>(channel)] : none;
+}
+
+void TuningFileBar::setSmoothing(tuning::Smoothing smoothing)
+{
+    _smoothingBox->setCurrentIndex(smoothingIndex(smoothing));
+    if (std::exchange(_smoothing, smoothing) == smoothing)
+        return;
+    _showMeasurement();
+    _measurementsChanged();
+}
+
+void TuningFileBar::_measurementsChanged()
+{
+    if (_onMeasurementsChanged)
+        _onMeasurementsChanged();
+}
+
+std::optional<QStringList> TuningFileBar::_pickSeveral(const QString &title)
+{
+    const FileQuestion question{.title = title, .filter = textFilter, .suggestedName = {}};
+    if (_picker.openSeveral)
+        return _picker.openSeveral(this, question);
+    const auto path = _picker.open ? _picker.open(this, question) : std::nullopt;
+    return path ? std::optional(QStringList{*path}) : std::nullopt;
 }
 
 std::optional<std::pair<QString, std::string>> TuningFileBar::_openText(const QString &title,
@@ -193,19 +263,44 @@ void TuningFileBar::exportEq()
 void TuningFileBar::loadMeasurement()
 {
     const int channel = DataCenter::currentEqualizerChannel();
-    const auto opened = isChannel(channel) ? _openText("加载测量", "不能加载") : std::nullopt;
-    if (!opened)
+    const auto paths = isChannel(channel) ? _pickSeveral("加载测量") : std::nullopt;
+    if (!paths || paths->isEmpty())
         return;
-    const auto &[name, text] = *opened;
-    auto parsed = tuning::parseMeasurement(text);
-    if (const auto *problem = std::get_if<tuning::MeasurementProblem>(&parsed)) {
-        _tell("不能加载 " + name + "：" + measurementProblemText(*problem));
-        return;
+    // Every file is read first: one that cannot be taken leaves the output's measurements as
+    // they were.
+    const QString untouched =
+        paths->size() > 1
+            ? QString("\n所选的 %1 个文件都没有加载，原来的测量不变").arg(paths->size())
+            : QString();
+    std::vector<tuning::Measurement> positions;
+    QStringList names;
+    for (const QString &path : *paths) {
+        const QString name = QFileInfo(path).fileName();
+        std::string text;
+        if (const auto why = tuning::readTextFile(filesystemPath(path), text)) {
+            engine::log("TuningFileBar: " + path.toStdString() + " " + *why);
+            _tell("不能加载 " + name + "：无法打开文件" + untouched);
+            return;
+        }
+        auto parsed = tuning::parseMeasurement(text);
+        if (const auto *problem = std::get_if<tuning::MeasurementProblem>(&parsed)) {
+            _tell("不能加载 " + name + "：" + measurementProblemText(*problem) + untouched);
+            return;
+        }
+        positions.push_back(std::move(std::get<tuning::Measurement>(parsed)));
+        names << name;
     }
-    _measurements[static_cast<std::size_t>(channel)] =
-        std::move(std::get<tuning::Measurement>(parsed));
+    _measurements[static_cast<std::size_t>(channel)] = std::move(positions);
     _showMeasurement();
-    showToast("已加载 " + channelNames[static_cast<std::size_t>(channel)] + " 的测量 " + name);
+    _measurementsChanged();
+    const QString &output = channelNames[static_cast<std::size_t>(channel)];
+    if (names.size() == 1)
+        showToast("已加载 " + output + " 的测量 " + names.front());
+    else
+        showToast(QString("已加载 %1 的 %2 个测量位置（%3），显示功率平均")
+                      .arg(output)
+                      .arg(names.size())
+                      .arg(names.join("、")));
 }
 
 void TuningFileBar::clearMeasurement()
@@ -213,8 +308,9 @@ void TuningFileBar::clearMeasurement()
     const int channel = DataCenter::currentEqualizerChannel();
     if (!isChannel(channel))
         return;
-    _measurements[static_cast<std::size_t>(channel)].reset();
+    _measurements[static_cast<std::size_t>(channel)].clear();
     _showMeasurement();
+    _measurementsChanged();
 }
 
 void TuningFileBar::_showMeasurement()
@@ -225,6 +321,7 @@ void TuningFileBar::_showMeasurement()
     _clear->setEnabled(shown);
     if (!shown) {
         _curve->setMeasurement({});
+        _curve->setSpread({}, {});
         return;
     }
     const auto &response = EqualizerResponse::instance().freqGainPairs;
@@ -232,8 +329,14 @@ void TuningFileBar::_showMeasurement()
     frequencies.reserve(response.size());
     for (const auto &[frequency, gain] : response)
         frequencies.push_back(frequency);
-    _curve->setMeasurement(
-        tuning::measurementOnGrid(*_measurements[static_cast<std::size_t>(channel)], frequencies));
+    const auto &positions = measurements(channel);
+    auto average = tuning::averageOnGrid(positions, frequencies, _smoothing);
+    _curve->setMeasurement(std::move(average.level));
+    // One position has no spread: it looks as a single measurement always did.
+    if (positions.size() > 1)
+        _curve->setSpread(std::move(average.lowest), std::move(average.highest));
+    else
+        _curve->setSpread({}, {});
 }
 
 void TuningFileBar::_tell(const QString &text)

@@ -5,6 +5,7 @@
 #include "quorin/ui/file_picker.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -13,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class QComboBox;
 
 namespace quorin {
 
@@ -23,8 +26,10 @@ class EqualizerCurve;
 // - "导入EQ" takes a parametric-EQ text file (into its partner too while linked) as one step
 //   of the edit history, or refuses it whole with the lines that cannot be taken;
 // - "导出EQ" writes its bands and crossover as such a file;
-// - "加载测量" keeps a measured response of it for the session, which the curve draws with
-//   the predicted result; "清除测量" drops it.
+// - "加载测量" keeps one or more measured responses of it (microphone positions) for the
+//   session; the curve draws their power average, smoothed as chosen beside it, with the
+//   spread between the positions and the predicted result; "清除测量" drops them;
+// - "自动EQ…" opens the automatic equalizer (its action comes from the page).
 class TuningFileBar : public QWidget {
 public:
     // `targets` names the outputs an imported file goes to: the selected one, and its partner
@@ -33,10 +38,24 @@ public:
                   QWidget *parent = nullptr);
 
     void setPicker(FilePicker picker) { _picker = std::move(picker); }
+    const FilePicker &picker() const { return _picker; }
     bool hasMeasurement(int channel) const;
+    // The positions measured of output `channel`; empty for none.
+    const std::vector<tuning::Measurement> &measurements(int channel) const;
+    tuning::Smoothing smoothing() const { return _smoothing; }
+    void setSmoothing(tuning::Smoothing smoothing);
+    QComboBox *smoothingBox() const { return _smoothingBox; }
+    // What "自动EQ…" does.
+    void setAutoEqAction(std::function<void()> action) { _autoEqAction = std::move(action); }
+    // Runs whenever an output's measurements or the smoothing change.
+    void setOnMeasurementsChanged(std::function<void()> listener)
+    {
+        _onMeasurementsChanged = std::move(listener);
+    }
 
     void importEq();
     void exportEq();
+    // Takes every file picked, or none when one of them cannot be read.
     void loadMeasurement();
     void clearMeasurement();
 
@@ -48,12 +67,19 @@ private:
     // (said with `refusal`, e.g. "不能导入").
     std::optional<std::pair<QString, std::string>> _openText(const QString &title,
                                                              const QString &refusal);
+    // The files the user picks (one or several); nothing when cancelled.
+    std::optional<QStringList> _pickSeveral(const QString &title);
+    void _measurementsChanged();
 
     EqualizerCurve *_curve;
     std::function<std::vector<int>()> _targets;
     ClickButton *_clear = nullptr;
+    QComboBox *_smoothingBox = nullptr;
     FilePicker _picker = FilePicker::nativeDialogs();
-    std::array<std::optional<tuning::Measurement>, channelCount> _measurements;
+    std::array<std::vector<tuning::Measurement>, channelCount> _measurements;
+    tuning::Smoothing _smoothing = tuning::Smoothing::sixthOctave;
+    std::function<void()> _autoEqAction;
+    std::function<void()> _onMeasurementsChanged;
     int _shownChannel = -1;
 };
 

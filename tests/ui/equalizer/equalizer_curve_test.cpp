@@ -43,6 +43,29 @@ bool isResponse(const QColor &color)
     return color.red() > 120 && color.red() - color.blue() > 50;
 }
 
+// Whether a pixel within 3 px of `at` passes `test`: a dashed or dotted line leaves gaps.
+template<typename Test>
+bool drawnNear(const QImage &image, QPointF at, Test test)
+{
+    for (int dx = -3; dx <= 3; ++dx) {
+        for (int dy = -3; dy <= 3; ++dy) {
+            if (test(image.pixelColor(qRound(at.x()) + dx, qRound(at.y()) + dy)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isGrey(const QColor &color)
+{
+    return near(color, QColor(0xA0, 0xA4, 0xAB), 25);
+}
+
+bool isNearlyWhite(const QColor &color)
+{
+    return color.red() > 190 && color.green() > 190 && color.blue() > 190;
+}
+
 void placeBand(int band, std::int64_t frequency, double gain)
 {
     Equalizer::setFrequency({0}, band, frequency, false);
@@ -241,6 +264,37 @@ private slots:
             EqualizerCurve fresh({});
             QCOMPARE(paint(used, size, ratio), paint(fresh, size, ratio));
         }
+    }
+
+    // Several positions: their spread as a faint band around the measurement. A proposal:
+    // its target (dotted, nearly white), the prediction with the bands now (grey) and with the
+    // proposed ones (accent), drawn instead of the measurement and its spread until it goes.
+    void spreadAndPreviewLayers()
+    {
+        const std::size_t points = EqualizerResponse::instance().freqGainPairs.size();
+        const auto level = [points](double dB) { return std::vector<double>(points, dB); };
+        const auto at = [](double dB) { return QPointF(curve::x(2500, 700), curve::y(dB, 300)); };
+        _curve->setMeasurement(level(-7));
+        const QImage single = renderImage();
+        _curve->setSpread(level(-13), level(-3));
+        const QImage spread = renderImage();
+        // Inside the band the background is lighter; beyond it, and on a single measurement,
+        // nothing changed.
+        QVERIFY(spread.pixelColor(at(-10).toPoint()).lightness() >
+                single.pixelColor(at(-10).toPoint()).lightness());
+        QCOMPARE(spread.pixelColor(at(-15).toPoint()), single.pixelColor(at(-15).toPoint()));
+        QVERIFY(drawnNear(spread, at(-7), isGrey));
+
+        _curve->setPreview({level(5), level(-17), level(-24)});
+        const QImage preview = renderImage();
+        QVERIFY(drawnNear(preview, at(5), isNearlyWhite));
+        QVERIFY(drawnNear(preview, at(-17), isGrey));
+        QVERIFY(drawnNear(preview, at(-24), isResponse));
+        QVERIFY(!drawnNear(preview, at(-7), isGrey));
+        QCOMPARE(preview.pixelColor(at(-10).toPoint()), single.pixelColor(at(-10).toPoint()));
+
+        _curve->clearPreview();
+        QCOMPARE(renderImage(), spread);
     }
 
     void drag_data()

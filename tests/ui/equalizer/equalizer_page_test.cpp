@@ -364,6 +364,58 @@ private slots:
         QCOMPARE(_session.amplifier().globals().mutes[3], partnerMute);
     }
 
+    // "独听": one click mutes every other output on the amplifier and lights the toggle;
+    // soloing another output and then switching solo off give back exactly the mutes there
+    // were (RL, muted by hand before, stays muted). None of it is a step of the edit history.
+    void soloOnAndOffRestoresTheMutes()
+    {
+        const auto amplifierMutes = [this] { return _session.amplifier().globals().mutes; };
+        const auto soloed = [](int channel) {
+            simulated::ChannelValues flags;
+            flags.fill(1);
+            flags[static_cast<std::size_t>(channel)] = 0;
+            return flags;
+        };
+        const auto toggle = [this](int channel) {
+            return qobject_cast<QAbstractButton *>(
+                findText(_page, QStringLiteral("独听 ") + channelNames[channel]));
+        };
+        const auto click = [](QWidget *widget) {
+            QVERIFY(widget != nullptr);
+            QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        };
+        const auto litToggles = [&] {
+            QList<int> lit;
+            for (int channel = 0; channel < channelCount; ++channel) {
+                if (toggle(channel) != nullptr && toggle(channel)->isChecked())
+                    lit << channel;
+            }
+            return lit;
+        };
+        auto *rlMute = findText(_page, "静音 RL");
+        click(rlMute);
+        QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().globals().mutes[2], 1, timeout);
+        const auto before = amplifierMutes();
+        const auto steps = History::instance().undoCount();
+
+        click(toggle(4)); // CL
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes(), soloed(4), timeout);
+        QTRY_COMPARE(litToggles(), QList<int>{4});
+        QVERIFY(Mute::instance().get(0) && !Mute::instance().get(4));
+
+        click(toggle(6)); // SWL
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes(), soloed(6), timeout);
+        QTRY_COMPARE(litToggles(), QList<int>{6});
+
+        click(toggle(6));
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes(), before, timeout);
+        QTRY_COMPARE(litToggles(), QList<int>{});
+        QCOMPARE(History::instance().undoCount(), steps);
+
+        click(rlMute);
+        QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().globals().mutes[2], 0, timeout);
+    }
+
     void resetClearsGainsOfThePair()
     {
         setLink(true);

@@ -70,11 +70,7 @@ private:
 
     QString write(const QString &name, const QByteArray &text)
     {
-        const QString path = _folder.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            return {};
-        return path;
+        return ui_test::writeFile(_folder, name, text);
     }
 
     void start()
@@ -88,14 +84,7 @@ private:
         page()->fileBar()->setPicker(picker);
     }
 
-    QString topDialogText() const
-    {
-        const auto dialogs = ModalDialog::openDialogs(_session.app());
-        if (dialogs.isEmpty())
-            return {};
-        const auto labels = dialogs.first()->findChildren<QLabel *>();
-        return labels.isEmpty() ? QString() : labels.first()->text();
-    }
+    QString topDialogText() const { return ui_test::topDialogText(_session.app()); }
 
     bool amplifierFollows() const
     {

@@ -6,7 +6,10 @@
 #include "quorin/data_center.h"
 #include "quorin/equalizer_response.h"
 #include "quorin/history.h"
+#include "quorin/models/solo.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
@@ -16,6 +19,24 @@
 #include <variant>
 
 namespace ui_test {
+
+QString topDialogText(QWidget *window)
+{
+    const auto dialogs = quorin::ModalDialog::openDialogs(window);
+    if (dialogs.isEmpty())
+        return {};
+    const auto labels = dialogs.first()->findChildren<QLabel *>();
+    return labels.isEmpty() ? QString() : labels.first()->text();
+}
+
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &text)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return {};
+    return path;
+}
 
 double curveGainAt(double frequency)
 {
@@ -94,6 +115,7 @@ void Session::start(const QString &options)
     _backend = nullptr;
     quorin::DataCenter::instance() = quorin::DataCenter();
     quorin::Selection::instance().reset();
+    quorin::Solo::forget();   // a fresh program has no output soloed
     quorin::History::clear(); // a fresh program has no history
     auto parsed = simulated::AmplifierOptions::parse(options.toStdString());
     QVERIFY(std::holds_alternative<simulated::AmplifierOptions>(parsed));

@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,13 @@
 #include <optional>
 
 namespace ui_test {
+
+// Writes `text` to the file `name` in `folder`; its path, or an empty one when it could not be
+// written.
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &text);
+
+// The text of the first label of the frontmost open dialog of `window`; empty without one.
+QString topDialogText(QWidget *window);
 
 // The visible widget under `root` whose accessible name is `name`; nullptr when there is none.
 QWidget *findText(QWidget *root, const QString &name);
