@@ -47,14 +47,32 @@ std::vector<double> roomMeasurement()
 
 // The graph of a 1280 x 720 view at device pixel ratio 1 (100 %) and 2
 // (200 %: 2560 x 1440 device pixels); with a measurement and the predicted
-// result drawn too (measured 1).
+// result drawn too (measured 1), also with the spread of several positions
+// (measured 2), or with the automatic EQ's preview: target, before and after
+// (measured 3).
 void paintCurve(benchmark::State &state)
 {
     DataCenter::instance() = DataCenter();
     EqualizerResponse::instance().initFilters();
     EqualizerCurve curve({});
-    if (state.range(1) == 1)
+    const auto measured = state.range(1);
+    if (measured >= 1)
         curve.setMeasurement(roomMeasurement());
+    if (measured == 2) {
+        auto lowest = roomMeasurement();
+        auto highest = lowest;
+        for (std::size_t i = 0; i < lowest.size(); ++i) {
+            lowest[i] -= 2 + std::sin(static_cast<double>(i) / 9);
+            highest[i] += 2 + std::cos(static_cast<double>(i) / 7);
+        }
+        curve.setSpread(std::move(lowest), std::move(highest));
+    }
+    if (measured == 3) {
+        auto after = roomMeasurement();
+        for (auto &level : after)
+            level /= 4;
+        curve.setPreview({std::vector<double>(after.size(), 1.0), roomMeasurement(), after});
+    }
     const auto ratio = static_cast<int>(state.range(0));
     QImage image(1280 * ratio, 720 * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -70,6 +88,8 @@ BENCHMARK(paintCurve)
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({1, 1})
+    ->Args({2, 2})
+    ->Args({2, 3})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
