@@ -20,7 +20,7 @@ LAYERS = [
     ("message kinds", [r"quorin/message/", r"quorin/message2/"]),
     ("decoding and transport", [r"quorin/(message_center|bluetooth_le_communicator)\.(h|cpp)$"]),
     ("parameter notifiers and device", [r"quorin/models/"]),
-    ("computations over a store", [r"quorin/(auto_eq|config|equalizer_response|kept_work|history)\.(h|cpp)$",
+    ("computations over a store", [r"quorin/(acoustic_sum|auto_eq|config|equalizer_response|kept_work|history)\.(h|cpp)$",
                                    r"quorin/tuning_files/"]),
     ("controls", [r"quorin/controls/"]),
     ("shared views", [r"quorin/ui/[^/]+\.(h|cpp)$"]),

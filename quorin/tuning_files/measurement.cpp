@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace quorin::tuning {
 namespace {
@@ -78,7 +79,9 @@ std::variant<Measurement, MeasurementProblem> parseLevelRows(std::string_view te
             return MeasurementProblem{MeasurementProblem::Kind::notIncreasing, number,
                                       "the frequencies must increase from row to row"};
         }
-        measurement.points.push_back({*frequency, *level});
+        const auto phase = row.size() >= 3 ? parseNumber(row[2]) : std::nullopt;
+        measurement.points.push_back(
+            {*frequency, *level, phase.value_or(std::numeric_limits<double>::quiet_NaN())});
     }
     if (measurement.points.size() < minimumRows) {
         return MeasurementProblem{MeasurementProblem::Kind::tooFewRows, 0,
@@ -186,6 +189,32 @@ std::vector<double> measurementOnGrid(const Measurement &measurement,
     auto levels = levelsOnGrid(measurement, frequencies);
     shift(levels, referenceLevel(levels, frequencies));
     return levels;
+}
+
+bool Measurement::hasPhase() const
+{
+    return !points.empty() && std::all_of(points.begin(), points.end(), [](const auto &point) {
+        return std::isfinite(point.phase);
+    });
+}
+
+std::vector<double> phaseOnGrid(const Measurement &measurement,
+                                const std::vector<double> &frequencies)
+{
+    if (!measurement.hasPhase())
+        return std::vector<double>(frequencies.size(), std::numeric_limits<double>::quiet_NaN());
+    // Unwrapped row by row: a step of more than half a turn is taken as a wrap.
+    Measurement unwrapped = measurement;
+    double previous = 0;
+    double turns = 0;
+    for (std::size_t i = 0; i < unwrapped.points.size(); ++i) {
+        const double degrees = measurement.points[i].phase;
+        if (i > 0)
+            turns -= std::round((degrees - previous) / 360);
+        previous = degrees;
+        unwrapped.points[i].level = (degrees + 360 * turns) * std::numbers::pi / 180;
+    }
+    return levelsOnGrid(unwrapped, frequencies);
 }
 
 std::optional<Smoothing> parseSmoothing(std::string_view text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +16,15 @@ namespace quorin::tuning {
 struct MeasuredPoint {
     double frequency = 0; // Hz
     double level = 0;     // dB
+    // Degrees, from a third column; NaN where the row has none.
+    double phase = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct Measurement {
     std::vector<MeasuredPoint> points; // frequencies strictly increasing
+
+    // Whether every row carried a phase.
+    bool hasPhase() const;
 };
 
 // Why a file was refused: the line (1-based; 0 for the file as a whole) and the reason in
@@ -75,6 +81,12 @@ struct AveragedMeasurement {
 AveragedMeasurement averageOnGrid(const std::vector<Measurement> &measurements,
                                   const std::vector<double> &frequencies,
                                   Smoothing smoothing = Smoothing::sixthOctave);
+
+// The measured phase at each of `frequencies` (ascending) in radians, unwrapped and
+// interpolated linearly over log frequency; NaN outside the measured range or where the
+// measurement has no phase.
+std::vector<double> phaseOnGrid(const Measurement &measurement,
+                                const std::vector<double> &frequencies);
 
 // The predicted result on the same grid: each measured level plus the equalizer's response
 // there (`response` as frequency, gain pairs); NaN where nothing was measured.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "quorin/data_center.h"
+#include "quorin/tuning_files/measurement.h"
+
+#include <complex>
+#include <vector>
+
+// What the listener hears from outputs that play together: each output's response as complex
+// values (magnitude and phase) on the curve's grid, from exactly the settings the amplifier
+// uses, times its speaker's measured response; their sum, and how much of the sum of their
+// magnitudes it loses to cancellation. Qt-free.
+namespace quorin::acoustic {
+
+using Complex = std::complex<double>;
+// One complex value per point of autoeq::gridFrequencies() (NaN where unknown).
+using Response = std::vector<Complex>;
+
+// Output `channel` of `store`'s working mode as the amplifier plays it: its equalizer bands
+// and crossover (the filters the curve draws, with their phase), its delay (a pure time
+// shift), its polarity and its volume.
+Response outputResponse(const DataCenter &store, int channel);
+
+// A measured speaker at each of `frequencies`: its level as measured (not normalised: a sum
+// compares speakers) and its phase, measured where the file has a phase column and otherwise
+// the minimum phase of its magnitude (`phaseEstimated`); NaN outside the measured range.
+struct MeasuredResponse {
+    Response values;
+    bool phaseEstimated = false;
+};
+MeasuredResponse measuredResponse(const tuning::Measurement &measurement,
+                                  const std::vector<double> &frequencies);
+
+// The minimum phase (radians) of a magnitude given in dB at ascending `frequencies` (NaN where
+// not known; the known part is held beyond its ends), at the same frequencies: the phase a
+// minimum-phase system with that magnitude has, from the Hilbert transform of its log
+// magnitude (folded real cepstrum on a uniform grid up to 24 kHz).
+std::vector<double> minimumPhase(const std::vector<double> &frequencies,
+                                 const std::vector<double> &levelsDb);
+
+// Element-wise product (an output's response times its speaker's).
+Response product(const Response &a, const Response &b);
+
+// The complex sum of the responses, point by point.
+Response sum(const std::vector<Response> &responses);
+
+// At each point, the sum of the magnitudes over the magnitude of the complex sum, in dB: 0
+// where the outputs add in phase, large where they cancel; infinite where they cancel
+// exactly.
+std::vector<double> sumLoss(const std::vector<Response> &responses);
+
+// In-place discrete Fourier transform of a power-of-two length (inverse without the 1/n).
+void fft(std::vector<Complex> &values, bool inverse);
+
+} // namespace quorin::acoustic

@@ -1,0 +1,140 @@
+#include "quorin/acoustic_sum.h"
+#include "quorin/auto_eq.h"
+#include "quorin/equalizer_response.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quorin::acoustic {
+namespace {
+
+constexpr double degree = std::numbers::pi / 180;
+
+const std::vector<double> &grid()
+{
+    return autoeq::gridFrequencies();
+}
+
+std::size_t pointNear(double frequency)
+{
+    const auto &frequencies = grid();
+    return static_cast<std::size_t>(
+        std::lower_bound(frequencies.begin(), frequencies.end(), frequency) - frequencies.begin());
+}
+
+// A store whose output 0 has a few bands and a crossover.
+DataCenter tunedStore()
+{
+    DataCenter store;
+    auto &bands = store.activeMode.equalizers[0];
+    bands[3] = {1, -600, 80, 40};
+    bands[12] = {1, 450, 900, 15};
+    bands[25] = {1, -300, 5000, 30};
+    store.activeMode.crossOvers[0] = {60, -12, 12000, -24};
+    return store;
+}
+
+TEST(AcousticSum, OutputResponseIsTheCurveWithDelayPolarityAndVolume)
+{
+    DataCenter store = tunedStore();
+    const Response plain = outputResponse(store, 0);
+    EqualizerResponse curve;
+    curve.initFilters(store, 0);
+    for (std::size_t i = 0; i < grid().size(); ++i)
+        ASSERT_NEAR(20 * std::log10(std::abs(plain[i])), curve.freqGainPairs[i].second, 1e-9);
+
+    // 1 ms later, inverted, 6 dB down: the same values times -0.5 e^(-j 2 pi f 1 ms).
+    store.activeMode.delays[0] = 50;
+    store.activeMode.phases[0] = 1;
+    store.activeMode.volumes[0] = -600;
+    const Response changed = outputResponse(store, 0);
+    const double half = std::pow(10.0, -6.0 / 20);
+    for (const double frequency : {100.0, 1000.0, 7000.0}) {
+        const std::size_t i = pointNear(frequency);
+        const Complex expected =
+            plain[i] * -half * std::polar(1.0, -2 * std::numbers::pi * grid()[i] * 1e-3);
+        EXPECT_NEAR(std::abs(changed[i] - expected), 0, 1e-9 * std::abs(expected)) << frequency;
+    }
+}
+
+TEST(AcousticSum, MinimumPhaseOfKnownFiltersMatchesTheirPhase)
+{
+    // Peaking bands are minimum-phase: their phase follows from their magnitude alone.
+    DataCenter store = tunedStore();
+    store.activeMode.crossOvers[0] = {};
+    const Response truth = outputResponse(store, 0);
+    std::vector<double> levels;
+    for (const Complex value : truth)
+        levels.push_back(20 * std::log10(std::abs(value)));
+    const auto estimate = minimumPhase(grid(), levels);
+    double worst = 0;
+    for (std::size_t i = 0; i < grid().size(); ++i) {
+        if (grid()[i] < 30 || grid()[i] > 15000)
+            continue;
+        const double difference =
+            std::remainder(estimate[i] - std::arg(truth[i]), 2 * std::numbers::pi);
+        worst = std::max(worst, std::abs(difference));
+    }
+    EXPECT_LT(worst, 2 * degree);
+}
+
+TEST(AcousticSum, SumAndItsLossShowCancellation)
+{
+    const Response a = outputResponse(tunedStore(), 0);
+    DataCenter inverted = tunedStore();
+    inverted.activeMode.phases[0] = 1;
+    const Response b = outputResponse(inverted, 0);
+
+    const auto inPhase = sumLoss({a, a});
+    const Response doubled = sum({a, a});
+    for (std::size_t i = 0; i < grid().size(); ++i) {
+        ASSERT_NEAR(inPhase[i], 0, 1e-9);
+        ASSERT_NEAR(std::abs(doubled[i]), 2 * std::abs(a[i]), 1e-12);
+    }
+    const auto opposed = sumLoss({a, b});
+    EXPECT_GT(opposed[pointNear(1000)], 100);
+
+    // Half a period apart at 1 kHz: 0.5 ms of delay cancels there, adds at 2 kHz.
+    DataCenter late = tunedStore();
+    late.activeMode.delays[0] = 25;
+    const auto delayed = sumLoss({a, outputResponse(late, 0)});
+    EXPECT_GT(delayed[pointNear(1000)], 20);
+    EXPECT_LT(delayed[pointNear(2000)], 0.1);
+}
+
+TEST(AcousticSum, MeasuredPhaseIsUsedOrEstimated)
+{
+    // A speaker 0.5 ms late as a measurement program writes it: phase wrapped to +-180.
+    std::string withPhase = "* Freq(Hz)\tSPL(dB)\tPhase(degrees)\n";
+    std::string withoutPhase = "* Freq(Hz)\tSPL(dB)\n";
+    for (double f = 10; f < 24000; f *= 1.01) {
+        const double phase = std::remainder(-360 * f * 0.5e-3, 360);
+        withPhase += std::to_string(f) + "\t80\t" + std::to_string(phase) + "\n";
+        withoutPhase += std::to_string(f) + "\t80\n";
+    }
+    const auto parsed = tuning::parseMeasurement(withPhase);
+    ASSERT_TRUE(std::holds_alternative<tuning::Measurement>(parsed));
+    const auto measured = measuredResponse(std::get<tuning::Measurement>(parsed), grid());
+    EXPECT_FALSE(measured.phaseEstimated);
+    for (const double frequency : {50.0, 1000.0, 10000.0}) {
+        const std::size_t i = pointNear(frequency);
+        const Complex expected = std::polar(1e4, -2 * std::numbers::pi * grid()[i] * 0.5e-3);
+        EXPECT_LT(std::abs(measured.values[i] - expected), 0.01 * 1e4) << frequency;
+    }
+
+    // Without a phase column a flat measurement gets the flat one's minimum phase, zero.
+    const auto flat = tuning::parseMeasurement(withoutPhase);
+    ASSERT_TRUE(std::holds_alternative<tuning::Measurement>(flat));
+    const auto estimated = measuredResponse(std::get<tuning::Measurement>(flat), grid());
+    EXPECT_TRUE(estimated.phaseEstimated);
+    EXPECT_NEAR(std::arg(estimated.values[pointNear(1000)]), 0, 0.1 * degree);
+    EXPECT_NEAR(std::abs(estimated.values[pointNear(1000)]), 1e4, 1e-6);
+}
+
+} // namespace
+} // namespace quorin::acoustic
