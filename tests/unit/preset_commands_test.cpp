@@ -531,5 +531,44 @@ INSTANTIATE_TEST_SUITE_P(
                       "--mode must be a mode from 0 to 5", 6}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct ResponseRefusal {
+    const char *name;
+    std::optional<std::string> outputs;
+    std::vector<std::string> measurements;
+    const char *message;
+};
+
+class PresetResponseRefusals : public PresetAutoEqTest,
+                               public ::testing::WithParamInterface<ResponseRefusal> {};
+
+TEST_P(PresetResponseRefusals, EndWithOneLine)
+{
+    // "@" stands for a readable measurement file.
+    std::vector<std::string> measurements;
+    for (auto measurement : GetParam().measurements) {
+        if (const auto at = measurement.find('@'); at != std::string::npos)
+            measurement.replace(at, 1, (folder / "a.txt").string());
+        measurements.push_back(measurement);
+    }
+    EXPECT_EQ(presetResponse(preset, 2, GetParam().outputs, measurements, out, err), 2);
+    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
+    EXPECT_EQ(lines(err.str()).size(), 1U) << err.str();
+    EXPECT_TRUE(out.str().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresetResponseRefusals,
+    ::testing::Values(
+        ResponseRefusal{"no_outputs", std::nullopt, {}, "--outputs must list"},
+        ResponseRefusal{"output_twice", "5,5", {}, "--outputs must list"},
+        ResponseRefusal{"output_beyond_twelve", "5,12", {}, "--outputs must list"},
+        ResponseRefusal{"not_a_list", "5;6", {}, "--outputs must list"},
+        ResponseRefusal{"measurement_of_an_unlisted_output", "5", {"6=@"}, "--measurement must be"},
+        ResponseRefusal{"measurement_twice", "5", {"5=@", "5=@"}, "--measurement must be"},
+        ResponseRefusal{"measurement_without_a_file", "5", {"5="}, "--measurement must be"},
+        ResponseRefusal{"measurement_without_an_output", "5", {"=@"}, "--measurement must be"},
+        ResponseRefusal{"measurement_unreadable", "5", {"5=@.missing"}, ".missing"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace quorin::testing

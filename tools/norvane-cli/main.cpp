@@ -45,6 +45,8 @@ Commands:
   preset slices FILE          the eight import frames of a preset file, in hex
   preset auto-eq FILE --mode M --output C --measurement A.txt ...
                               fit an output's equalizer to a target curve
+  preset response FILE --mode M --outputs C[,C...] [--measurement C=A.txt ...]
+                              the complex sum of outputs (gain and phase)
 
 Global options:
   --simulate[=OPTIONS]   use the simulated amplifier instead of Bluetooth;
@@ -84,6 +86,7 @@ constexpr const char *presetHelp =
   preset peq-export FILE --mode M --output C [PEQ.txt]
                               output C of stored mode M as parametric-EQ text
   preset auto-eq FILE --mode M --output C --measurement A.txt [options]
+  preset response FILE --mode M --outputs C[,C...] [--measurement C=A.txt ...]
                               fit the bands of output C of stored mode M so
                               that the measurements come close to a target
 
@@ -109,6 +112,18 @@ constexpr const char *presetDiffHelp = R"(Usage: norvane-cli preset diff A B
 Prints one line per field whose value differs between the preset files A
 and B: the field's JSON path (as in preset dump), its value in A and in B.
 Exit 0 when the files are equal, 1 when they differ, 2 on a file error.
+)";
+
+constexpr const char *presetResponseHelp =
+    R"(Usage: norvane-cli preset response FILE --mode M --outputs C[,C...] [--measurement C=A.txt ...]
+
+Prints 1024 lines "frequency_hz,gain_db,phase_deg" on the equalizer curve's grid (20 Hz to
+20 kHz): the complex sum of the outputs listed in --outputs of stored mode M (0..5), each as
+the amplifier plays it (equalizer, crossover, delay, polarity, volume), times its speaker's
+measurement where --measurement C=A.txt gives one (the level as measured; the phase from the
+file's third column, or estimated from the magnitude as a minimum phase, which is said on
+standard error). With one output, that output's response. "nan" where a measurement does not
+reach. A bad option value or an unreadable file exits 2.
 )";
 
 constexpr const char *presetCurveHelp = R"(Usage: norvane-cli preset curve FILE --mode M --output C
@@ -332,6 +347,9 @@ int main(int argc, char **argv)
     const QCommandLineOption from("from", "from", "current|flat");
     const QCommandLineOption smoothing("smoothing", "smoothing", "S");
     const QCommandLineOption dryRun("dry-run", "dry-run");
+    // preset response
+    const QCommandLineOption outputs("outputs", "outputs", "C,C");
+    parser.addOption(outputs);
     parser.addOptions({measurement, target, bassShelf, tilt, range, maxBoost, maxTotalBoost, q,
                        bands, from, smoothing, dryRun});
     if (!parser.parse(QStringList(arguments.rest.begin(), arguments.rest.end())))
@@ -352,6 +370,7 @@ int main(int argc, char **argv)
                       : command == "peq-import" ? presetPeqImportHelp
                       : command == "peq-export" ? presetPeqExportHelp
                       : command == "auto-eq"    ? presetAutoEqHelp
+                      : command == "response"   ? presetResponseHelp
                                                 : presetHelp);
         return exitSuccess;
     }
@@ -376,10 +395,10 @@ int main(int argc, char **argv)
         const int files = command == "diff" || command == "peq-import" ? 2 : 1;
         const bool known = command == "new" || command == "dump" || command == "diff" ||
                            command == "curve" || command == "slices" || command == "peq-import" ||
-                           command == "peq-export" || command == "auto-eq";
+                           command == "peq-export" || command == "auto-eq" || command == "response";
         if (!known) {
             return usage(command.empty() ? "preset: a command is missing (new, dump, diff, curve, "
-                                           "slices, peq-import, peq-export, auto-eq)"
+                                           "slices, peq-import, peq-export, auto-eq, response)"
                                          : "preset: unknown command '" + command + "'");
         }
         // peq-export writes to standard output without a second file.
@@ -443,6 +462,18 @@ int main(int argc, char **argv)
             options.dryRun = parser.isSet(dryRun);
             return norvane_cli::presetAutoEq(file(2), number(mode), number(output), options,
                                              std::cout, std::cerr);
+        }
+        if (command == "response") {
+            if (parser.values(outputs).size() > 1 || parser.values(mode).size() > 1)
+                return usage("--outputs and --mode are given once");
+            std::vector<std::string> speakers;
+            for (const QString &text : parser.values(measurement))
+                speakers.push_back(bytesOf(text));
+            const auto listed = parser.isSet(outputs)
+                                    ? std::optional(bytesOf(parser.value(outputs)))
+                                    : std::nullopt;
+            return norvane_cli::presetResponse(file(2), number(mode), listed, speakers, std::cout,
+                                               std::cerr);
         }
         return norvane_cli::presetSlices(file(2), std::cout, std::cerr);
     }

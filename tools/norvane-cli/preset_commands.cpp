@@ -2,6 +2,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/log.h"
+#include "quorin/acoustic_sum.h"
 #include "quorin/auto_eq.h"
 #include "quorin/config.h"
 #include "quorin/data_center.h"
@@ -13,9 +14,11 @@
 #include "quorin/tuning_files/text_lines.h"
 #include "tools/norvane-cli/exit_codes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -553,6 +556,93 @@ int presetAutoEq(const std::filesystem::path &file, std::optional<long> mode,
             continue;
         std::snprintf(line, sizeof line, "band %d: %lld Hz, %.2f dB, Q %.1f\n", band + 1,
                       static_cast<long long>(set.frequency), set.gain / 100.0, set.qValue / 10.0);
+        out << line;
+    }
+    return exitSuccess;
+}
+
+int presetResponse(const std::filesystem::path &file, std::optional<long> mode,
+                   const std::optional<std::string> &outputs,
+                   const std::vector<std::string> &measurements, std::ostream &out,
+                   std::ostream &err)
+{
+    namespace acoustic = quorin::acoustic;
+    // "0,6": outputs 0..11, each once.
+    std::vector<int> channels;
+    const std::string listed = outputs.value_or("");
+    std::string_view list = listed;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const auto number = quorin::tuning::parseNumber(list.substr(0, comma));
+        if (!number || *number != std::floor(*number) ||
+            !quorin::isChannel(static_cast<int>(*number)) ||
+            std::find(channels.begin(), channels.end(), static_cast<int>(*number)) !=
+                channels.end()) {
+            channels.clear();
+            break;
+        }
+        channels.push_back(static_cast<int>(*number));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    if (channels.empty()) {
+        err << "norvane-cli: --outputs must list outputs from 0 to 11, each once, e.g. 0,6\n";
+        return exitUsage;
+    }
+    // "C=A.txt" for outputs of the list, one each.
+    std::vector<std::pair<int, std::filesystem::path>> speakers;
+    for (const auto &text : measurements) {
+        const auto equals = text.find('=');
+        const auto number =
+            equals == std::string::npos
+                ? std::nullopt
+                : quorin::tuning::parseNumber(std::string_view(text).substr(0, equals));
+        const int channel = number ? static_cast<int>(*number) : -1;
+        const bool listed = std::find(channels.begin(), channels.end(), channel) != channels.end();
+        const bool again =
+            std::any_of(speakers.begin(), speakers.end(),
+                        [channel](const auto &speaker) { return speaker.first == channel; });
+        if (!listed || again || equals + 1 >= text.size()) {
+            err << "norvane-cli: --measurement must be C=FILE for an output of --outputs, one "
+                   "each\n";
+            return exitUsage;
+        }
+        speakers.emplace_back(channel, std::filesystem::path(text.substr(equals + 1)));
+    }
+    auto preset = readPresetMode(file, mode, channels.front(), err);
+    if (!preset)
+        return exitUsage;
+
+    const auto &grid = quorin::autoeq::gridFrequencies();
+    std::vector<acoustic::Response> responses;
+    for (const int channel : channels) {
+        auto response = acoustic::outputResponse(preset->store, channel);
+        for (const auto &[speaker, path] : speakers) {
+            if (speaker != channel)
+                continue;
+            const auto measurement = readRows<quorin::tuning::Measurement>(
+                path, [](std::string_view text) { return quorin::tuning::parseMeasurement(text); },
+                err);
+            if (!measurement)
+                return exitUsage;
+            const auto measured = acoustic::measuredResponse(*measurement, grid);
+            if (measured.phaseEstimated) {
+                err << "norvane-cli: " << path.string()
+                    << ": no phase column; its phase is estimated from its magnitude\n";
+            }
+            response = acoustic::product(response, measured.values);
+        }
+        responses.push_back(std::move(response));
+    }
+    const auto total = acoustic::sum(responses);
+    char line[96];
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        const double gain = 20 * std::log10(std::abs(total[i]));
+        if (std::isnan(gain)) {
+            std::snprintf(line, sizeof line, "%.12g,nan,nan\n", grid[i]);
+        } else {
+            std::snprintf(line, sizeof line, "%.12g,%.12g,%.12g\n", grid[i], gain,
+                          std::arg(total[i]) * 180 / std::numbers::pi);
+        }
         out << line;
     }
     return exitSuccess;

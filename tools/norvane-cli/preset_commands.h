@@ -61,4 +61,14 @@ int presetAutoEq(const std::filesystem::path &file, std::optional<long> mode,
                  std::optional<long> output, const AutoEqOptions &options, std::ostream &out,
                  std::ostream &err);
 
+// 1024 lines "frequency_hz,gain_db,phase_deg": the complex sum of the outputs named in
+// `outputs` ("0,6"; one output: its own response) of stored mode `mode`, each with delay,
+// polarity and volume, times its speaker's measurement where `measurements` has one
+// ("C=A.txt"; its phase column, or the minimum phase of its magnitude, said on `err`); "nan"
+// outside a measurement's range.
+int presetResponse(const std::filesystem::path &file, std::optional<long> mode,
+                   const std::optional<std::string> &outputs,
+                   const std::vector<std::string> &measurements, std::ostream &out,
+                   std::ostream &err);
+
 } // namespace norvane_cli
