@@ -148,6 +148,155 @@ MeasuredResponse measuredResponse(const tuning::Measurement &measurement,
     return measured;
 }
 
+std::pair<double, double> crossoverRegion(const DataCenter &store, const std::vector<int> &channels)
+{
+    // A crossover between two outputs: one's low-pass and another's high-pass, within an
+    // octave of each other; the region spans an octave either side of every such pair.
+    double low = std::numeric_limits<double>::infinity();
+    double high = 0;
+    for (const int a : channels) {
+        for (const int b : channels) {
+            if (a == b || !isChannel(a) || !isChannel(b))
+                continue;
+            const auto &lowPass = store.activeMode.crossOvers[static_cast<std::size_t>(a)];
+            const auto &highPass = store.activeMode.crossOvers[static_cast<std::size_t>(b)];
+            if (lowPass.lowSlope == 0 || highPass.highSlope == 0)
+                continue;
+            const double lowCorner = static_cast<double>(lowPass.lowFrequency);
+            const double highCorner = static_cast<double>(highPass.highFrequency);
+            if (std::abs(std::log2(lowCorner / highCorner)) > 1)
+                continue;
+            low = std::min({low, lowCorner / 2, highCorner / 2});
+            high = std::max({high, lowCorner * 2, highCorner * 2});
+        }
+    }
+    if (high == 0)
+        return {20, 20000};
+    return {std::max(low, 20.0), std::min(high, 20000.0)};
+}
+
+Alignment align(const AlignmentRequest &request)
+{
+    const auto &frequencies = autoeq::gridFrequencies();
+    const std::size_t count = request.responses.size();
+    Alignment result{request.delays, request.inverted, 0, 0};
+    std::vector<std::size_t> points;
+    for (std::size_t i = 0; i < frequencies.size(); ++i) {
+        bool known = frequencies[i] >= request.lowHz && frequencies[i] <= request.highHz;
+        for (const auto &response : request.responses)
+            known = known && i < response.size() && std::isfinite(std::abs(response[i]));
+        if (known)
+            points.push_back(i);
+    }
+    if (count == 0 || points.empty())
+        return result;
+    // Each response moved by a shift of its delay (in steps, relative to its own) and a
+    // polarity flip, as the rows of a table over the points.
+    constexpr double stepSeconds = 0.02e-3;
+    constexpr std::int64_t maximum = 1000; // 20 ms in steps
+    std::vector<std::vector<Complex>> moved(count);
+    std::vector<std::vector<Complex>> step(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        for (const std::size_t i : points) {
+            moved[k].push_back(request.responses[k][i]);
+            step[k].push_back(std::polar(1.0, -filters::twoPi * frequencies[i] * stepSeconds));
+        }
+    }
+    const auto magnitudes = [&] {
+        std::vector<double> sums(points.size(), 0.0);
+        for (std::size_t k = 0; k < count; ++k) {
+            for (std::size_t p = 0; p < points.size(); ++p)
+                sums[p] += std::abs(moved[k][p]);
+        }
+        return sums;
+    }();
+    const auto meanLoss = [&](const std::vector<Complex> &total) {
+        double sum = 0;
+        for (std::size_t p = 0; p < points.size(); ++p)
+            sum += 20 * std::log10(magnitudes[p] / std::abs(total[p]));
+        return sum / static_cast<double>(points.size());
+    };
+    std::vector<Complex> total(points.size());
+    const auto sumAll = [&] {
+        std::fill(total.begin(), total.end(), Complex());
+        for (std::size_t k = 0; k < count; ++k) {
+            for (std::size_t p = 0; p < points.size(); ++p)
+                total[p] += moved[k][p];
+        }
+    };
+    sumAll();
+    result.lossBefore = meanLoss(total);
+
+    // Output by output against the others (the first is the reference), every shift of
+    // -20 .. +20 ms and both polarities; a few rounds, until none moves.
+    std::vector<std::int64_t> shifts(count, 0);
+    std::vector<Complex> others(points.size());
+    std::vector<Complex> candidate(points.size());
+    std::vector<Complex> rotation(points.size());
+    for (int round = 0; round < 4; ++round) {
+        bool changed = false;
+        for (std::size_t k = 1; k < count; ++k) {
+            for (std::size_t p = 0; p < points.size(); ++p)
+                others[p] = total[p] - moved[k][p];
+            double best = std::numeric_limits<double>::infinity();
+            std::int64_t bestShift = 0;
+            bool bestFlip = false;
+            for (std::size_t p = 0; p < points.size(); ++p)
+                rotation[p] = std::pow(step[k][p], static_cast<double>(-maximum));
+            for (std::int64_t shift = -maximum; shift <= maximum; ++shift) {
+                for (const bool flip : {false, true}) {
+                    const double sign = flip ? -1.0 : 1.0;
+                    for (std::size_t p = 0; p < points.size(); ++p)
+                        candidate[p] = others[p] + sign * rotation[p] * moved[k][p];
+                    const double loss = meanLoss(candidate);
+                    // Of equal sums, the smaller change.
+                    const bool better =
+                        loss < best - 1e-9 ||
+                        (loss < best + 1e-9 && std::abs(shift) < std::abs(bestShift));
+                    if (better) {
+                        best = loss;
+                        bestShift = shift;
+                        bestFlip = flip;
+                    }
+                }
+                for (std::size_t p = 0; p < points.size(); ++p)
+                    rotation[p] *= step[k][p];
+            }
+            if (bestShift == 0 && !bestFlip)
+                continue;
+            changed = true;
+            shifts[k] += bestShift;
+            if (bestFlip)
+                result.inverted[k] = !result.inverted[k];
+            for (std::size_t p = 0; p < points.size(); ++p) {
+                moved[k][p] *=
+                    (bestFlip ? -1.0 : 1.0) * std::pow(step[k][p], static_cast<double>(bestShift));
+            }
+            sumAll();
+        }
+        if (!changed)
+            break;
+    }
+    result.lossAfter = meanLoss(total);
+
+    // Only the differences matter: the output that needs the least delay keeps its own, the
+    // others move with it, within 0 .. 20 ms.
+    std::size_t least = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+        if (request.delays[k] + shifts[k] < request.delays[least] + shifts[least])
+            least = k;
+    }
+    std::int64_t offset = -shifts[least];
+    std::int64_t highest = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        highest = std::max(highest, request.delays[k] + shifts[k] + offset);
+    offset -= std::max<std::int64_t>(0, highest - maximum);
+    for (std::size_t k = 0; k < count; ++k)
+        result.delays[k] =
+            std::clamp<std::int64_t>(request.delays[k] + shifts[k] + offset, 0, maximum);
+    return result;
+}
+
 Response product(const Response &a, const Response &b)
 {
     Response result(std::min(a.size(), b.size()));

@@ -4,6 +4,8 @@
 #include "quorin/tuning_files/measurement.h"
 
 #include <complex>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 // What the listener hears from outputs that play together: each output's response as complex
@@ -48,6 +50,35 @@ Response sum(const std::vector<Response> &responses);
 // where the outputs add in phase, large where they cancel; infinite where they cancel
 // exactly.
 std::vector<double> sumLoss(const std::vector<Response> &responses);
+
+// The crossover region of a group: one octave either side of each crossover frequency
+// between its outputs (a high-pass of one at or near a low-pass of another), as [low, high]
+// in Hz; the whole grid when the group shares no crossover.
+std::pair<double, double> crossoverRegion(const DataCenter &store,
+                                          const std::vector<int> &channels);
+
+// What an alignment asks: the outputs of a group, each one's response with its current delay
+// and polarity (its speaker's measurement included where there is one), those delays (store
+// units of 0.02 ms) and polarities, and the frequencies to align over.
+struct AlignmentRequest {
+    std::vector<Response> responses;
+    std::vector<std::int64_t> delays;
+    std::vector<bool> inverted;
+    double lowHz = 20;
+    double highHz = 20000;
+};
+
+// The delays (0.02 ms steps within the amplifier's 0 - 20 ms; the output that arrives last
+// keeps its delay) and polarities that make the sum fullest over the range, and the mean sum
+// loss there (dB) before and after. Deterministic: of equally good settings, the one with
+// the smallest change of delay.
+struct Alignment {
+    std::vector<std::int64_t> delays;
+    std::vector<bool> inverted;
+    double lossBefore = 0;
+    double lossAfter = 0;
+};
+Alignment align(const AlignmentRequest &request);
 
 // In-place discrete Fourier transform of a power-of-two length (inverse without the 1/n).
 void fft(std::vector<Complex> &values, bool inverse);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -134,6 +135,53 @@ TEST(AcousticSum, MeasuredPhaseIsUsedOrEstimated)
     EXPECT_TRUE(estimated.phaseEstimated);
     EXPECT_NEAR(std::arg(estimated.values[pointNear(1000)]), 0, 0.1 * degree);
     EXPECT_NEAR(std::abs(estimated.values[pointNear(1000)]), 1e4, 1e-6);
+}
+
+// A woofer on output 0 and a tweeter on output 6, crossed at 2.5 kHz with 24 dB per octave;
+// the tweeter measured 0.4 ms later than the woofer and with its wires swapped.
+struct TwoWay {
+    DataCenter store;
+    std::vector<Response> responses;
+
+    TwoWay()
+    {
+        store.activeMode.crossOvers[0] = {20, 0, 2500, -24};
+        store.activeMode.crossOvers[6] = {2500, -24, 20000, 0};
+        for (const auto &[channel, late, inverted] :
+             {std::tuple{0, 0.0, false}, std::tuple{6, 0.4e-3, true}}) {
+            tuning::Measurement speaker;
+            for (double f = 10; f < 24000; f *= 1.01) {
+                const double phase = -360 * f * late + (inverted ? 180 : 0);
+                speaker.points.push_back({f, 85, std::remainder(phase, 360)});
+            }
+            responses.push_back(
+                product(outputResponse(store, channel), measuredResponse(speaker, grid()).values));
+        }
+    }
+};
+
+TEST(AcousticSum, AlignmentFindsTheDelayAndPolarityOfATwoWay)
+{
+    TwoWay twoWay;
+    const auto [low, high] = crossoverRegion(twoWay.store, {0, 6});
+    EXPECT_DOUBLE_EQ(low, 1250);
+    EXPECT_DOUBLE_EQ(high, 5000);
+    const Alignment aligned = align({twoWay.responses, {0, 0}, {false, false}, low, high});
+    EXPECT_EQ(aligned.delays, (std::vector<std::int64_t>{20, 0}));
+    EXPECT_EQ(aligned.inverted, (std::vector<bool>{false, true}));
+    EXPECT_GT(aligned.lossBefore, 3);
+    EXPECT_LT(aligned.lossAfter, 0.5);
+
+    // Starting from the answer, nothing moves.
+    auto responses = twoWay.responses;
+    for (std::size_t i = 0; i < grid().size(); ++i) {
+        responses[0][i] *= std::polar(1.0, -2 * std::numbers::pi * grid()[i] * 0.4e-3);
+        responses[1][i] *= -1.0;
+    }
+    const Alignment kept = align({responses, {20, 0}, {false, true}, low, high});
+    EXPECT_EQ(kept.delays, (std::vector<std::int64_t>{20, 0}));
+    EXPECT_EQ(kept.inverted, (std::vector<bool>{false, true}));
+    EXPECT_NEAR(kept.lossBefore, aligned.lossAfter, 1e-6);
 }
 
 } // namespace
