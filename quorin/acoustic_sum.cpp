@@ -210,11 +210,39 @@ Alignment align(const AlignmentRequest &request)
         }
         return sums;
     }();
-    const auto meanLoss = [&](const std::vector<Complex> &total) {
+    // The mean sum loss of the values valueAt(p) over the points.
+    const auto meanLoss = [&](const auto &valueAt) {
         double sum = 0;
         for (std::size_t p = 0; p < points.size(); ++p)
-            sum += 20 * std::log10(magnitudes[p] / std::abs(total[p]));
+            sum += 20 * std::log10(magnitudes[p] / std::abs(valueAt(p)));
         return sum / static_cast<double>(points.size());
+    };
+    // The same mean loss but for rounding, from the product over the points of
+    // |value|^2 / magnitude^2, without a square root or a logarithm per point; minus infinity
+    // where a point cancels (nearly) fully, which only meanLoss counts as it should. On the
+    // grid's 1024 points at most the two differ by less than 1e-12 times (1 + the loss).
+    std::vector<double> inverseSquares(points.size());
+    for (std::size_t p = 0; p < points.size(); ++p)
+        inverseSquares[p] = 1 / (magnitudes[p] * magnitudes[p]);
+    const auto roughLoss = [&](const auto &valueAt) {
+        double mantissa = 1;
+        int exponent = 0;
+        for (std::size_t p = 0; p < points.size(); ++p) {
+            const Complex value = valueAt(p);
+            const double ratio =
+                (value.real() * value.real() + value.imag() * value.imag()) * inverseSquares[p];
+            if (!(ratio >= 1e-30))
+                return -std::numeric_limits<double>::infinity();
+            mantissa *= ratio;
+            // Eight ratios of at most about 1 and at least 1e-30 neither overflow nor underflow.
+            if (p % 8 == 7) {
+                int binary = 0;
+                mantissa = std::frexp(mantissa, &binary);
+                exponent += binary;
+            }
+        }
+        return -10 * (std::log10(mantissa) + exponent * std::log10(2.0)) /
+               static_cast<double>(points.size());
     };
     std::vector<Complex> total(points.size());
     const auto sumAll = [&] {
@@ -225,13 +253,13 @@ Alignment align(const AlignmentRequest &request)
         }
     };
     sumAll();
-    result.lossBefore = meanLoss(total);
+    result.lossBefore = meanLoss([&](std::size_t p) { return total[p]; });
 
     // Output by output against the others (the first is the reference), every shift of
     // -20 .. +20 ms and both polarities; a few rounds, until none moves.
     std::vector<std::int64_t> shifts(count, 0);
     std::vector<Complex> others(points.size());
-    std::vector<Complex> candidate(points.size());
+    std::vector<Complex> turned(points.size());
     std::vector<Complex> rotation(points.size());
     for (int round = 0; round < 4; ++round) {
         bool changed = false;
@@ -244,11 +272,20 @@ Alignment align(const AlignmentRequest &request)
             for (std::size_t p = 0; p < points.size(); ++p)
                 rotation[p] = std::pow(step[k][p], static_cast<double>(-maximum));
             for (std::int64_t shift = -maximum; shift <= maximum; ++shift) {
+                for (std::size_t p = 0; p < points.size(); ++p)
+                    turned[p] = rotation[p] * moved[k][p];
                 for (const bool flip : {false, true}) {
-                    const double sign = flip ? -1.0 : 1.0;
-                    for (std::size_t p = 0; p < points.size(); ++p)
-                        candidate[p] = others[p] + sign * rotation[p] * moved[k][p];
-                    const double loss = meanLoss(candidate);
+                    // A flipped output's value, -(rotation * moved), is (-rotation) * moved to
+                    // the bit.
+                    const auto valueAt = [&](std::size_t p) {
+                        return flip ? others[p] - turned[p] : others[p] + turned[p];
+                    };
+                    // Only a loss below best + 1e-9 can be better: one plainly above that
+                    // by its rough value is not counted exactly.
+                    const double rough = roughLoss(valueAt);
+                    if (rough > best + 1e-9 + 1e-6 * (1 + std::abs(rough)))
+                        continue;
+                    const double loss = meanLoss(valueAt);
                     // Of equal sums, the smaller change.
                     const bool better =
                         loss < best - 1e-9 ||
@@ -277,7 +314,7 @@ Alignment align(const AlignmentRequest &request)
         if (!changed)
             break;
     }
-    result.lossAfter = meanLoss(total);
+    result.lossAfter = meanLoss([&](std::size_t p) { return total[p]; });
 
     // Only the differences matter: the output that needs the least delay keeps its own, the
     // others move with it, within 0 .. 20 ms.

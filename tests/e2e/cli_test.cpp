@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 namespace quorin::testing {
 namespace {
@@ -360,13 +361,54 @@ TEST_F(CliTest, AutomaticEqualizerFromTwoMeasurements)
     EXPECT_LE(active, 6);
 }
 
+// preset align as a shell passes it: repeated C=FILE measurements, a range; an option given
+// twice is refused with the file unchanged, a dry run writes nothing, the real run writes the
+// delay and polarity the tweeter's measurement (0.4 ms late, inverted) asks for.
+TEST_F(CliTest, AlignmentOfATwoWay)
+{
+    DataCenter store;
+    store.modeMask = 1;
+    store.modes[0].crossOvers[0] = {20, 0, 2000, -24};
+    store.modes[0].crossOvers[6] = {2000, -24, 20000, 0};
+    ASSERT_TRUE(Config::save(folder / "amp.tuner", store));
+    for (const auto &[name, late, flip] :
+         {std::tuple{"woofer.txt", 0.0, 0.0}, std::tuple{"tweeter.txt", 0.4e-3, 180.0}}) {
+        std::ofstream file(folder / name);
+        for (double f = 10; f < 24000; f *= 1.01)
+            file << f << ' ' << 86 << ' ' << std::remainder(-360 * f * late + flip, 360) << '\n';
+    }
+    const Bytes fresh = readAll(folder / "amp.tuner");
+    const std::string align = "preset align " + at("amp.tuner") + " --mode 0 --outputs 0,6" +
+                              " --measurement 0=" + at("woofer.txt") +
+                              " --measurement 6=" + at("tweeter.txt") + " --range 1000-4000";
+    const CliRun twice = runCli(align + " --range 500-5000", folder);
+    EXPECT_EQ(twice.exitCode, 2);
+    EXPECT_NE(twice.errors.find("--range is given twice"), std::string::npos) << twice.errors;
+
+    const CliRun dry = runCli(align + " --dry-run", folder);
+    ASSERT_EQ(dry.exitCode, 0) << dry.errors;
+    EXPECT_EQ(readAll(folder / "amp.tuner"), fresh);
+    const CliRun written = runCli(align, folder);
+    ASSERT_EQ(written.exitCode, 0) << written.errors;
+    EXPECT_EQ(written.output, dry.output);
+    EXPECT_NE(written.output.find("output 6: delay 0.00 ms -> 0.00 ms, polarity normal -> "
+                                  "inverted\n"),
+              std::string::npos)
+        << written.output;
+    DataCenter saved;
+    ASSERT_TRUE(Config::decode(readAll(folder / "amp.tuner"), saved));
+    EXPECT_EQ(saved.modes[0].delays[0], 20);
+    EXPECT_EQ(saved.modes[0].phases[6], 1);
+}
+
 TEST_F(CliTest, HelpOnEveryLevel)
 {
     for (const char *arguments :
          {"--help", "device --help", "device scan --help", "device pull --help",
           "device push --help", "preset --help", "preset new --help", "preset dump --help",
           "preset diff --help", "preset curve --help", "preset slices --help",
-          "preset peq-import --help", "preset peq-export --help", "preset auto-eq --help"}) {
+          "preset peq-import --help", "preset peq-export --help", "preset auto-eq --help",
+          "preset response --help", "preset align --help"}) {
         EXPECT_EQ(runCli(arguments, folder).exitCode, 0) << arguments;
     }
 }

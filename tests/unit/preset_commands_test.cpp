@@ -49,6 +49,15 @@ protected:
         return folder / name;
     }
 
+    // A refusal: exit 2, one line on standard error that holds `message`, nothing printed.
+    void expectRefusal(int code, const std::string &message) const
+    {
+        EXPECT_EQ(code, 2);
+        EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+        EXPECT_EQ(lines(err.str()).size(), 1U) << err.str();
+        EXPECT_TRUE(out.str().empty()) << out.str();
+    }
+
     fs::path folder;
     std::ostringstream out;
     std::ostringstream err;
@@ -183,10 +192,7 @@ TEST_P(PresetErrors, EndWithOneLineAndExitTwo)
     inverted.modes[3].phases[4] = 0xFF;
     write("range.tuner", inverted);
 
-    EXPECT_EQ(GetParam().run(folder, out, err), 2);
-    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
-    EXPECT_EQ(lines(err.str()).size(), 1U) << err.str();
-    EXPECT_TRUE(out.str().empty());
+    expectRefusal(GetParam().run(folder, out, err), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -467,10 +473,7 @@ TEST_P(PresetAutoEqRefusals, EndWithOneLineAndLeaveTheFile)
         narrow << 100 * std::pow(50.0, row / 19.0) << " 80\n";
     text("narrow.txt", narrow.str());
     GetParam().change(options, folder);
-    EXPECT_EQ(presetAutoEq(preset, GetParam().mode, 5, options, out, err), 2);
-    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
-    EXPECT_EQ(lines(err.str()).size(), 1U) << err.str();
-    EXPECT_TRUE(out.str().empty()) << out.str();
+    expectRefusal(presetAutoEq(preset, GetParam().mode, 5, options, out, err), GetParam().message);
     EXPECT_EQ(bytes(), original);
 }
 
@@ -550,10 +553,8 @@ TEST_P(PresetResponseRefusals, EndWithOneLine)
             measurement.replace(at, 1, (folder / "a.txt").string());
         measurements.push_back(measurement);
     }
-    EXPECT_EQ(presetResponse(preset, 2, GetParam().outputs, measurements, out, err), 2);
-    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
-    EXPECT_EQ(lines(err.str()).size(), 1U) << err.str();
-    EXPECT_TRUE(out.str().empty());
+    expectRefusal(presetResponse(preset, 2, GetParam().outputs, measurements, out, err),
+                  GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -562,12 +563,205 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseRefusal{"no_outputs", std::nullopt, {}, "--outputs must list"},
         ResponseRefusal{"output_twice", "5,5", {}, "--outputs must list"},
         ResponseRefusal{"output_beyond_twelve", "5,12", {}, "--outputs must list"},
+        ResponseRefusal{"output_far_beyond", "5,1e20", {}, "--outputs must list"},
         ResponseRefusal{"not_a_list", "5;6", {}, "--outputs must list"},
         ResponseRefusal{"measurement_of_an_unlisted_output", "5", {"6=@"}, "--measurement must be"},
         ResponseRefusal{"measurement_twice", "5", {"5=@", "5=@"}, "--measurement must be"},
         ResponseRefusal{"measurement_without_a_file", "5", {"5="}, "--measurement must be"},
         ResponseRefusal{"measurement_without_an_output", "5", {"=@"}, "--measurement must be"},
+        ResponseRefusal{
+            "measurement_of_a_fractional_output", "5", {"5.5=@"}, "--measurement must be"},
         ResponseRefusal{"measurement_unreadable", "5", {"5=@.missing"}, ".missing"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A two-way on outputs 0 and 6 of stored mode 3, crossed at 2 kHz with 24 dB/oct, the woofer
+// at 0.20 ms and the tweeter at 0.10 ms; their speakers measured with a phase column, the
+// tweeter 0.4 ms later than the woofer and with its wires swapped. Other outputs and modes
+// hold delays and polarities of their own, which must stay.
+class PresetAlignTest : public PresetCommandTest {
+protected:
+    PresetAlignTest()
+    {
+        source.modeMask = 0b1001;
+        auto &mode = source.modes[3];
+        mode.crossOvers[0] = {20, 0, 2000, -24};
+        mode.crossOvers[6] = {2000, -24, 20000, 0};
+        mode.delays[0] = 10;
+        mode.delays[6] = 5;
+        mode.delays[2] = 77;
+        mode.phases[2] = 1;
+        mode.volumes[6] = -300;
+        source.modes[0].delays[0] = 400;
+        preset = write("two-way.tuner", source);
+        Config::readFile(preset, original);
+        speaker("woofer.txt", 0, false, true);
+        speaker("tweeter.txt", 0.4e-3, true, true);
+        speaker("tweeter-level.txt", 0.4e-3, true, false);
+        options.outputs = "0,6";
+        options.measurements = {"0=" + (folder / "woofer.txt").string(),
+                                "6=" + (folder / "tweeter.txt").string()};
+    }
+
+    // A flat speaker `late` seconds late, inverted or not, as a measurement program writes
+    // it: 10 Hz - 24 kHz, the phase in degrees wrapped to +-180 (or no phase column).
+    void speaker(const std::string &name, double late, bool inverted, bool withPhase)
+    {
+        std::ofstream file(folder / name);
+        file << (withPhase ? "Freq(Hz) SPL(dB) Phase(degrees)\n" : "Freq(Hz) SPL(dB)\n");
+        for (double f = 10; f < 24000; f *= 1.01) {
+            file << f << ' ' << 86;
+            if (withPhase)
+                file << ' ' << std::remainder(-360 * f * late + (inverted ? 180 : 0), 360);
+            file << '\n';
+        }
+    }
+
+    Bytes bytes() const
+    {
+        Bytes read;
+        Config::readFile(preset, read);
+        return read;
+    }
+
+    DataCenter source;
+    fs::path preset;
+    Bytes original;
+    AlignOptions options;
+};
+
+// The dry run prints what the real run then writes; the woofer waits the tweeter's 0.4 ms
+// (20 steps of 0.02 ms), the tweeter keeps its delay and is turned back, and nothing else of
+// the file changes. Aligned once, a second run finds nothing to move.
+TEST_F(PresetAlignTest, WritesTheDelaysAndPolaritiesThatMakeTheSumFullest)
+{
+    options.dryRun = true;
+    ASSERT_EQ(presetAlign(preset, 3, options, out, err), 0) << err.str();
+    EXPECT_EQ(bytes(), original) << "a dry run writes nothing";
+    EXPECT_TRUE(err.str().empty()) << err.str();
+    const auto dry = lines(out.str());
+    ASSERT_EQ(dry.size(), 4U) << out.str();
+    EXPECT_EQ(dry[0], "range 1000-4000 Hz");
+    double before = 0;
+    double after = 0;
+    ASSERT_EQ(std::sscanf(dry[1].c_str(), "sum loss before %lf dB, after %lf dB", &before, &after),
+              2)
+        << dry[1];
+    EXPECT_GT(before, 1);
+    EXPECT_LT(after, 0.5);
+    EXPECT_EQ(dry[2], "output 0: delay 0.20 ms -> 0.50 ms, polarity normal -> normal");
+    EXPECT_EQ(dry[3], "output 6: delay 0.10 ms -> 0.10 ms, polarity normal -> inverted");
+
+    options.dryRun = false;
+    out.str("");
+    ASSERT_EQ(presetAlign(preset, 3, options, out, err), 0) << err.str();
+    EXPECT_EQ(lines(out.str()), dry) << "the same inputs give the same alignment";
+    DataCenter expected = source;
+    expected.modes[3].delays[0] = 25;
+    expected.modes[3].phases[6] = 1;
+    EXPECT_EQ(bytes(), Config::encode(expected));
+
+    out.str("");
+    ASSERT_EQ(presetAlign(preset, 3, options, out, err), 0) << err.str();
+    const auto again = lines(out.str());
+    ASSERT_EQ(again.size(), 4U) << out.str();
+    double beforeAgain = 0;
+    double afterAgain = 0;
+    ASSERT_EQ(std::sscanf(again[1].c_str(), "sum loss before %lf dB, after %lf dB", &beforeAgain,
+                          &afterAgain),
+              2)
+        << again[1];
+    EXPECT_EQ(beforeAgain, after);
+    EXPECT_EQ(afterAgain, after);
+    EXPECT_EQ(again[2], "output 0: delay 0.50 ms -> 0.50 ms, polarity normal -> normal");
+    EXPECT_EQ(again[3], "output 6: delay 0.10 ms -> 0.10 ms, polarity inverted -> inverted");
+    EXPECT_EQ(bytes(), Config::encode(expected));
+}
+
+// A range of its own, and a tweeter measured without phase: its minimum phase holds no
+// delay and no inversion (which is said), so the tweeter only joins the woofer's 0.20 ms.
+TEST_F(PresetAlignTest, TakesARangeAndSaysWhereThePhaseIsEstimated)
+{
+    options.dryRun = true;
+    options.range = "1500-3000";
+    options.measurements[1] = "6=" + (folder / "tweeter-level.txt").string();
+    ASSERT_EQ(presetAlign(preset, 3, options, out, err), 0) << err.str();
+    EXPECT_EQ(lines(err.str()),
+              std::vector<std::string>{"norvane-cli: " + (folder / "tweeter-level.txt").string() +
+                                       ": no phase column; its phase is estimated from its "
+                                       "magnitude"});
+    const auto printed = lines(out.str());
+    ASSERT_EQ(printed.size(), 4U) << out.str();
+    EXPECT_EQ(printed[0], "range 1500-3000 Hz");
+    EXPECT_EQ(printed[1].substr(printed[1].find(", after")), ", after 0.00 dB");
+    EXPECT_EQ(printed[3], "output 6: delay 0.10 ms -> 0.20 ms, polarity normal -> normal");
+    EXPECT_EQ(bytes(), original);
+}
+
+struct AlignRefusal {
+    const char *name;
+    std::function<void(AlignOptions &)> change;
+    const char *message;
+    long mode = 3;
+    const char *file = "two-way.tuner";
+};
+
+class PresetAlignRefusals : public PresetAlignTest,
+                            public ::testing::WithParamInterface<AlignRefusal> {};
+
+TEST_P(PresetAlignRefusals, EndWithOneLineAndLeaveTheFile)
+{
+    std::ofstream(folder / "bad.txt") << "Freq(Hz) SPL(dB)\n100 80\n200 loud\n";
+    std::ofstream narrow(folder / "narrow.txt");
+    for (int row = 0; row < 20; ++row)
+        narrow << 100 * std::pow(5.0, row / 19.0) << " 80 0\n";
+    narrow.close();
+    GetParam().change(options);
+    // "@" stands for the test's folder.
+    for (auto &measurement : options.measurements) {
+        if (const auto at = measurement.find('@'); at != std::string::npos)
+            measurement.replace(at, 1, folder.string() + "/");
+    }
+    expectRefusal(presetAlign(folder / GetParam().file, GetParam().mode, options, out, err),
+                  GetParam().message);
+    EXPECT_EQ(bytes(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresetAlignRefusals,
+    ::testing::Values(
+        AlignRefusal{"one_output",
+                     [](auto &o) {
+                         o.outputs = "0";
+                         o.measurements.pop_back();
+                     },
+                     "--outputs must list at least two outputs to align"},
+        AlignRefusal{"no_outputs", [](auto &o) { o.outputs.reset(); }, "--outputs must list"},
+        AlignRefusal{"output_twice", [](auto &o) { o.outputs = "0,6,0"; },
+                     "--outputs must list outputs from 0 to 11, each once"},
+        AlignRefusal{"output_beyond_twelve", [](auto &o) { o.outputs = "0,12"; },
+                     "--outputs must list"},
+        AlignRefusal{"measurement_of_an_unlisted_output",
+                     [](auto &o) { o.measurements.push_back("5=@woofer.txt"); },
+                     "--measurement must be C=FILE for an output of --outputs, one each"},
+        AlignRefusal{"measurement_twice",
+                     [](auto &o) { o.measurements.push_back("6=@woofer.txt"); },
+                     "--measurement must be"},
+        AlignRefusal{"measurement_missing", [](auto &o) { o.measurements[1] = "6=@none.txt"; },
+                     "none.txt: "},
+        AlignRefusal{"measurement_malformed", [](auto &o) { o.measurements[1] = "6=@bad.txt"; },
+                     "bad.txt: line 3: "},
+        AlignRefusal{"range_reversed", [](auto &o) { o.range = "4000-1000"; },
+                     "--range must be LO-HI in Hz with 20 <= LO < HI <= 20000"},
+        AlignRefusal{"range_below_audio", [](auto &o) { o.range = "10-1000"; },
+                     "--range must be LO-HI"},
+        AlignRefusal{"range_not_a_span", [](auto &o) { o.range = "2000"; },
+                     "--range must be LO-HI"},
+        AlignRefusal{"range_beyond_the_measurements",
+                     [](auto &o) { o.measurements[1] = "6=@narrow.txt"; },
+                     "align: the measurements do not cover 1000-4000 Hz"},
+        AlignRefusal{"mode_out_of_range", [](auto &) {}, "--mode must be a mode from 0 to 5", 6},
+        AlignRefusal{"file_missing", [](auto &) {}, "none.tuner: cannot be opened", 3,
+                     "none.tuner"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -47,6 +47,8 @@ Commands:
                               fit an output's equalizer to a target curve
   preset response FILE --mode M --outputs C[,C...] [--measurement C=A.txt ...]
                               the complex sum of outputs (gain and phase)
+  preset align FILE --mode M --outputs C,C[,C...] [--measurement C=A.txt ...]
+                              the delays and polarities that make their sum fullest
 
 Global options:
   --simulate[=OPTIONS]   use the simulated amplifier instead of Bluetooth;
@@ -67,7 +69,7 @@ Keys of --simulate:
 )";
 
 constexpr const char *presetHelp =
-    R"(Usage: norvane-cli preset new|dump|diff|curve|slices|peq-import|peq-export|auto-eq ...
+    R"(Usage: norvane-cli preset new|dump|diff|curve|slices|peq-import|peq-export|auto-eq|response|align ...
 
   preset new FILE             write the factory-default parameters as a preset
                               file, with mode 1 marked as stored
@@ -86,9 +88,15 @@ constexpr const char *presetHelp =
   preset peq-export FILE --mode M --output C [PEQ.txt]
                               output C of stored mode M as parametric-EQ text
   preset auto-eq FILE --mode M --output C --measurement A.txt [options]
-  preset response FILE --mode M --outputs C[,C...] [--measurement C=A.txt ...]
                               fit the bands of output C of stored mode M so
                               that the measurements come close to a target
+  preset response FILE --mode M --outputs C[,C...] [--measurement C=A.txt ...]
+                              the complex sum of the outputs of stored mode M
+                              with their speakers: gain and phase, 1024 lines
+  preset align FILE --mode M --outputs C,C[,C...] [--measurement C=A.txt ...]
+               [--range LO-HI] [--dry-run]
+                              set the delays and polarities of the outputs so
+                              that their sum is fullest, and write them
 
 A missing, unreadable, truncated or malformed file, or an option out of
 range, prints one line naming the file or option and the reason and exits 2.
@@ -124,6 +132,25 @@ measurement where --measurement C=A.txt gives one (the level as measured; the ph
 file's third column, or estimated from the magnitude as a minimum phase, which is said on
 standard error). With one output, that output's response. "nan" where a measurement does not
 reach. A bad option value or an unreadable file exits 2.
+)";
+
+constexpr const char *presetAlignHelp =
+    R"(Usage: norvane-cli preset align FILE --mode M --outputs C,C[,C...]
+           [--measurement C=A.txt ...] [--range LO-HI] [--dry-run]
+
+Searches the delays (steps of 0.02 ms within 0-20 ms) and polarities of the outputs listed in
+--outputs (two or more) of stored mode M (0..5) that make their complex sum fullest - the least
+loss of the sum against the sum of their magnitudes - over the range: --range LO-HI in Hz
+(20 <= LO < HI <= 20000), by default an octave either side of each crossover between them.
+Each output is taken as the amplifier plays it, times its speaker's measurement where
+--measurement C=A.txt gives one, as in preset response. The stored delays are the starting
+point; the output that needs the least delay keeps its own. Writes the delays and polarities
+into mode M of FILE (nothing else changes; with --dry-run nothing is written) and prints
+  range LO-HI Hz
+  sum loss before X dB, after Y dB
+  output C: delay D ms -> E ms, polarity normal|inverted -> normal|inverted
+(the last line once per output). A bad option value, an unreadable file or measurements that
+do not cover the range print one line and exit 2 with FILE unchanged.
 )";
 
 constexpr const char *presetCurveHelp = R"(Usage: norvane-cli preset curve FILE --mode M --output C
@@ -347,7 +374,7 @@ int main(int argc, char **argv)
     const QCommandLineOption from("from", "from", "current|flat");
     const QCommandLineOption smoothing("smoothing", "smoothing", "S");
     const QCommandLineOption dryRun("dry-run", "dry-run");
-    // preset response
+    // preset response and align
     const QCommandLineOption outputs("outputs", "outputs", "C,C");
     parser.addOption(outputs);
     parser.addOptions({measurement, target, bassShelf, tilt, range, maxBoost, maxTotalBoost, q,
@@ -371,6 +398,7 @@ int main(int argc, char **argv)
                       : command == "peq-export" ? presetPeqExportHelp
                       : command == "auto-eq"    ? presetAutoEqHelp
                       : command == "response"   ? presetResponseHelp
+                      : command == "align"      ? presetAlignHelp
                                                 : presetHelp);
         return exitSuccess;
     }
@@ -395,11 +423,13 @@ int main(int argc, char **argv)
         const int files = command == "diff" || command == "peq-import" ? 2 : 1;
         const bool known = command == "new" || command == "dump" || command == "diff" ||
                            command == "curve" || command == "slices" || command == "peq-import" ||
-                           command == "peq-export" || command == "auto-eq" || command == "response";
+                           command == "peq-export" || command == "auto-eq" ||
+                           command == "response" || command == "align";
         if (!known) {
-            return usage(command.empty() ? "preset: a command is missing (new, dump, diff, curve, "
-                                           "slices, peq-import, peq-export, auto-eq, response)"
-                                         : "preset: unknown command '" + command + "'");
+            return usage(command.empty()
+                             ? "preset: a command is missing (new, dump, diff, curve, "
+                               "slices, peq-import, peq-export, auto-eq, response, align)"
+                             : "preset: unknown command '" + command + "'");
         }
         // peq-export writes to standard output without a second file.
         const bool fileCountFits =
@@ -433,6 +463,10 @@ int main(int argc, char **argv)
             return norvane_cli::presetPeqExport(file(2), number(mode), number(output), peq,
                                                 std::cout, std::cerr);
         }
+        const auto text = [&parser](const QCommandLineOption &option) {
+            return parser.isSet(option) ? std::optional(bytesOf(parser.value(option)))
+                                        : std::nullopt;
+        };
         if (command == "auto-eq") {
             norvane_cli::AutoEqOptions options;
             for (const QString &path : parser.values(measurement))
@@ -446,10 +480,6 @@ int main(int argc, char **argv)
             }
             if (parser.isSet(target))
                 options.target = pathOf(parser.value(target));
-            const auto text = [&parser](const QCommandLineOption &option) {
-                return parser.isSet(option) ? std::optional(bytesOf(parser.value(option)))
-                                            : std::nullopt;
-            };
             options.bassShelf = text(bassShelf);
             options.tilt = text(tilt);
             options.range = text(range);
@@ -463,17 +493,22 @@ int main(int argc, char **argv)
             return norvane_cli::presetAutoEq(file(2), number(mode), number(output), options,
                                              std::cout, std::cerr);
         }
-        if (command == "response") {
-            if (parser.values(outputs).size() > 1 || parser.values(mode).size() > 1)
-                return usage("--outputs and --mode are given once");
-            std::vector<std::string> speakers;
-            for (const QString &text : parser.values(measurement))
-                speakers.push_back(bytesOf(text));
-            const auto listed = parser.isSet(outputs)
-                                    ? std::optional(bytesOf(parser.value(outputs)))
-                                    : std::nullopt;
-            return norvane_cli::presetResponse(file(2), number(mode), listed, speakers, std::cout,
-                                               std::cerr);
+        if (command == "response" || command == "align") {
+            for (const auto *option : {&outputs, &mode, &range}) {
+                if (parser.values(*option).size() > 1)
+                    return usage("--" + bytesOf(option->names().front()) + " is given twice");
+            }
+            norvane_cli::AlignOptions options;
+            options.outputs = text(outputs);
+            for (const QString &speaker : parser.values(measurement))
+                options.measurements.push_back(bytesOf(speaker));
+            if (command == "response") {
+                return norvane_cli::presetResponse(file(2), number(mode), options.outputs,
+                                                   options.measurements, std::cout, std::cerr);
+            }
+            options.range = text(range);
+            options.dryRun = parser.isSet(dryRun);
+            return norvane_cli::presetAlign(file(2), number(mode), options, std::cout, std::cerr);
         }
         return norvane_cli::presetSlices(file(2), std::cout, std::cerr);
     }

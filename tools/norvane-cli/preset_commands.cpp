@@ -254,6 +254,30 @@ bool parseWithCorner(std::string_view text, double &value, double &cornerHz)
     return true;
 }
 
+// "LO-HI" in Hz within 20 Hz - 20 kHz, LO below HI; nothing for any other text.
+std::optional<std::pair<double, double>> parseAudioRange(std::string_view text)
+{
+    const auto span = parseSpan(text);
+    if (!span || !(span->first >= 20 && span->first < span->second && span->second <= 20000))
+        return std::nullopt;
+    return span;
+}
+
+constexpr const char *audioRangeRule = "--range must be LO-HI in Hz with 20 <= LO < HI <= 20000";
+
+// An option's dB of boost from 0 to 10 into `db`, which keeps its value when the option is not
+// given; false for any other text.
+bool parseBoost(const std::optional<std::string> &text, double &db)
+{
+    if (!text)
+        return true;
+    const auto boost = quorin::tuning::parseNumber(*text);
+    if (!boost || !(*boost >= 0 && *boost <= 10))
+        return false;
+    db = *boost;
+    return true;
+}
+
 // The settings the options give, or why they cannot be used (one line, naming the option).
 std::variant<AutoEqSettings, std::string> autoEqSettings(const AutoEqOptions &options)
 {
@@ -285,23 +309,15 @@ std::variant<AutoEqSettings, std::string> autoEqSettings(const AutoEqOptions &op
         settings.houseCurve.tiltCornerHz = curve.tiltCornerHz;
     }
     if (options.range) {
-        const auto span = parseSpan(*options.range);
-        if (!span || !(span->first >= 20 && span->first < span->second && span->second <= 20000))
-            return std::string("--range must be LO-HI in Hz with 20 <= LO < HI <= 20000");
+        const auto span = parseAudioRange(*options.range);
+        if (!span)
+            return std::string(audioRangeRule);
         std::tie(limits.lowHz, limits.highHz) = *span;
     }
-    if (options.maxBoost) {
-        const auto boost = parseNumber(*options.maxBoost);
-        if (!boost || !(*boost >= 0 && *boost <= 10))
-            return std::string("--max-boost must be a number of dB from 0 to 10");
-        limits.maxBoostDb = *boost;
-    }
-    if (options.maxTotalBoost) {
-        const auto boost = parseNumber(*options.maxTotalBoost);
-        if (!boost || !(*boost >= 0 && *boost <= 10))
-            return std::string("--max-total-boost must be a number of dB from 0 to 10");
-        limits.maxTotalBoostDb = *boost;
-    }
+    if (!parseBoost(options.maxBoost, limits.maxBoostDb))
+        return std::string("--max-boost must be a number of dB from 0 to 10");
+    if (!parseBoost(options.maxTotalBoost, limits.maxTotalBoostDb))
+        return std::string("--max-total-boost must be a number of dB from 0 to 10");
     if (options.q) {
         const auto span = parseSpan(*options.q);
         if (!span || !(span->first >= 0.1 && span->first <= span->second && span->second <= 10))
@@ -343,6 +359,98 @@ std::optional<Parsed> readRows(const std::filesystem::path &path, Parse parse, s
         return std::nullopt;
     }
     return std::get<Parsed>(std::move(parsed));
+}
+
+// The output a text names: a whole number from 0 to 11.
+std::optional<int> parseOutput(std::string_view text)
+{
+    const auto number = quorin::tuning::parseNumber(text);
+    if (!number || *number != std::floor(*number) ||
+        !(*number >= 0 && *number < quorin::channelCount))
+        return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+// Outputs that play together, and their speakers' measurement files.
+struct Group {
+    std::vector<int> channels;
+    std::vector<std::pair<int, std::filesystem::path>> speakers;
+};
+
+// The group of --outputs ("0,6": outputs 0..11, each once) and --measurement ("C=A.txt" for
+// outputs of the list, one each), or nothing after saying on `err` why not.
+std::optional<Group> readGroup(const std::optional<std::string> &outputs,
+                               const std::vector<std::string> &measurements, std::ostream &err)
+{
+    Group group;
+    const std::string listed = outputs.value_or("");
+    std::string_view list = listed;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const auto channel = parseOutput(list.substr(0, comma));
+        if (!channel || std::find(group.channels.begin(), group.channels.end(), *channel) !=
+                            group.channels.end()) {
+            group.channels.clear();
+            break;
+        }
+        group.channels.push_back(*channel);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    if (group.channels.empty()) {
+        err << "norvane-cli: --outputs must list outputs from 0 to 11, each once, e.g. 0,6\n";
+        return std::nullopt;
+    }
+    for (const auto &text : measurements) {
+        const auto equals = text.find('=');
+        const auto channel = equals == std::string::npos
+                                 ? std::nullopt
+                                 : parseOutput(std::string_view(text).substr(0, equals));
+        const auto &channels = group.channels;
+        const bool inList =
+            channel && std::find(channels.begin(), channels.end(), *channel) != channels.end();
+        const bool again = std::any_of(
+            group.speakers.begin(), group.speakers.end(),
+            [&channel](const auto &speaker) { return channel && speaker.first == *channel; });
+        if (!inList || again || equals + 1 >= text.size()) {
+            err << "norvane-cli: --measurement must be C=FILE for an output of --outputs, one "
+                   "each\n";
+            return std::nullopt;
+        }
+        group.speakers.emplace_back(*channel, std::filesystem::path(text.substr(equals + 1)));
+    }
+    return group;
+}
+
+// Each output of the group as the working mode of `store` plays it, times its speaker's
+// measured response (at the level measured) where it has one, in the order of the group; or
+// nothing after saying on `err` why not. A measurement without phase gets the minimum phase
+// of its magnitude, which is said on `err`.
+std::optional<std::vector<quorin::acoustic::Response>>
+groupResponses(const quorin::DataCenter &store, const Group &group, std::ostream &err)
+{
+    namespace acoustic = quorin::acoustic;
+    const auto &grid = quorin::autoeq::gridFrequencies();
+    std::vector<acoustic::Response> responses;
+    for (const int channel : group.channels) {
+        auto response = acoustic::outputResponse(store, channel);
+        for (const auto &[speaker, path] : group.speakers) {
+            if (speaker != channel)
+                continue;
+            const auto measurement = readRows<quorin::tuning::Measurement>(
+                path, [](std::string_view text) { return quorin::tuning::parseMeasurement(text); },
+                err);
+            if (!measurement)
+                return std::nullopt;
+            const auto measured = acoustic::measuredResponse(*measurement, grid);
+            if (measured.phaseEstimated) {
+                err << "norvane-cli: " << path.string()
+                    << ": no phase column; its phase is estimated from its magnitude\n";
+            }
+            response = acoustic::product(response, measured.values);
+        }
+        responses.push_back(std::move(response));
+    }
+    return responses;
 }
 
 } // namespace
@@ -567,73 +675,17 @@ int presetResponse(const std::filesystem::path &file, std::optional<long> mode,
                    std::ostream &err)
 {
     namespace acoustic = quorin::acoustic;
-    // "0,6": outputs 0..11, each once.
-    std::vector<int> channels;
-    const std::string listed = outputs.value_or("");
-    std::string_view list = listed;
-    while (!list.empty()) {
-        const auto comma = list.find(',');
-        const auto number = quorin::tuning::parseNumber(list.substr(0, comma));
-        if (!number || *number != std::floor(*number) ||
-            !quorin::isChannel(static_cast<int>(*number)) ||
-            std::find(channels.begin(), channels.end(), static_cast<int>(*number)) !=
-                channels.end()) {
-            channels.clear();
-            break;
-        }
-        channels.push_back(static_cast<int>(*number));
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    }
-    if (channels.empty()) {
-        err << "norvane-cli: --outputs must list outputs from 0 to 11, each once, e.g. 0,6\n";
+    const auto group = readGroup(outputs, measurements, err);
+    if (!group)
         return exitUsage;
-    }
-    // "C=A.txt" for outputs of the list, one each.
-    std::vector<std::pair<int, std::filesystem::path>> speakers;
-    for (const auto &text : measurements) {
-        const auto equals = text.find('=');
-        const auto number =
-            equals == std::string::npos
-                ? std::nullopt
-                : quorin::tuning::parseNumber(std::string_view(text).substr(0, equals));
-        const int channel = number ? static_cast<int>(*number) : -1;
-        const bool listed = std::find(channels.begin(), channels.end(), channel) != channels.end();
-        const bool again =
-            std::any_of(speakers.begin(), speakers.end(),
-                        [channel](const auto &speaker) { return speaker.first == channel; });
-        if (!listed || again || equals + 1 >= text.size()) {
-            err << "norvane-cli: --measurement must be C=FILE for an output of --outputs, one "
-                   "each\n";
-            return exitUsage;
-        }
-        speakers.emplace_back(channel, std::filesystem::path(text.substr(equals + 1)));
-    }
-    auto preset = readPresetMode(file, mode, channels.front(), err);
+    auto preset = readPresetMode(file, mode, group->channels.front(), err);
     if (!preset)
         return exitUsage;
-
+    const auto responses = groupResponses(preset->store, *group, err);
+    if (!responses)
+        return exitUsage;
     const auto &grid = quorin::autoeq::gridFrequencies();
-    std::vector<acoustic::Response> responses;
-    for (const int channel : channels) {
-        auto response = acoustic::outputResponse(preset->store, channel);
-        for (const auto &[speaker, path] : speakers) {
-            if (speaker != channel)
-                continue;
-            const auto measurement = readRows<quorin::tuning::Measurement>(
-                path, [](std::string_view text) { return quorin::tuning::parseMeasurement(text); },
-                err);
-            if (!measurement)
-                return exitUsage;
-            const auto measured = acoustic::measuredResponse(*measurement, grid);
-            if (measured.phaseEstimated) {
-                err << "norvane-cli: " << path.string()
-                    << ": no phase column; its phase is estimated from its magnitude\n";
-            }
-            response = acoustic::product(response, measured.values);
-        }
-        responses.push_back(std::move(response));
-    }
-    const auto total = acoustic::sum(responses);
+    const auto total = acoustic::sum(*responses);
     char line[96];
     for (std::size_t i = 0; i < grid.size(); ++i) {
         const double gain = 20 * std::log10(std::abs(total[i]));
@@ -643,6 +695,89 @@ int presetResponse(const std::filesystem::path &file, std::optional<long> mode,
             std::snprintf(line, sizeof line, "%.12g,%.12g,%.12g\n", grid[i], gain,
                           std::arg(total[i]) * 180 / std::numbers::pi);
         }
+        out << line;
+    }
+    return exitSuccess;
+}
+
+int presetAlign(const std::filesystem::path &file, std::optional<long> mode,
+                const AlignOptions &options, std::ostream &out, std::ostream &err)
+{
+    namespace acoustic = quorin::acoustic;
+    const auto group = readGroup(options.outputs, options.measurements, err);
+    if (!group)
+        return exitUsage;
+    if (group->channels.size() < 2) {
+        err << "norvane-cli: --outputs must list at least two outputs to align, e.g. 0,6\n";
+        return exitUsage;
+    }
+    std::optional<std::pair<double, double>> range;
+    if (options.range) {
+        range = parseAudioRange(*options.range);
+        if (!range) {
+            err << "norvane-cli: " << audioRangeRule << '\n';
+            return exitUsage;
+        }
+    }
+    auto preset = readPresetMode(file, mode, group->channels.front(), err);
+    if (!preset)
+        return exitUsage;
+    auto responses = groupResponses(preset->store, *group, err);
+    if (!responses)
+        return exitUsage;
+
+    auto &working = preset->store.activeMode;
+    acoustic::AlignmentRequest request;
+    request.responses = std::move(*responses);
+    for (const int channel : group->channels) {
+        const auto c = static_cast<std::size_t>(channel);
+        request.delays.push_back(working.delays[c]);
+        request.inverted.push_back(working.phases[c] != 0);
+    }
+    std::tie(request.lowHz, request.highHz) =
+        range ? *range : acoustic::crossoverRegion(preset->store, group->channels);
+    // Where a measurement does not reach, nothing can be aligned.
+    const auto &grid = quorin::autoeq::gridFrequencies();
+    bool covered = false;
+    for (std::size_t i = 0; i < grid.size() && !covered; ++i) {
+        covered =
+            grid[i] >= request.lowHz && grid[i] <= request.highHz &&
+            std::all_of(request.responses.begin(), request.responses.end(),
+                        [i](const auto &response) { return std::isfinite(std::abs(response[i])); });
+    }
+    char line[128];
+    if (!covered) {
+        std::snprintf(line, sizeof line, "%g-%g Hz", request.lowHz, request.highHz);
+        err << "norvane-cli: align: the measurements do not cover " << line << '\n';
+        return exitUsage;
+    }
+    const auto aligned = acoustic::align(request);
+
+    if (!options.dryRun) {
+        for (std::size_t k = 0; k < group->channels.size(); ++k) {
+            const auto c = static_cast<std::size_t>(group->channels[k]);
+            working.delays[c] = aligned.delays[k];
+            if (aligned.inverted[k] != request.inverted[k])
+                working.phases[c] = aligned.inverted[k] ? 1 : 0;
+        }
+        preset->store.saveModeTo(static_cast<int>(*mode));
+        const auto saved = quorin::Config::save(file, preset->store);
+        if (!saved) {
+            err << "norvane-cli: " << file.string() << ": " << saved.reason << '\n';
+            return exitUsage;
+        }
+    }
+    // A loss below zero is rounding: a sum never exceeds its magnitudes.
+    const auto loss = [](double db) { return db < 0 ? 0.0 : db; };
+    std::snprintf(line, sizeof line, "range %g-%g Hz\nsum loss before %.2f dB, after %.2f dB\n",
+                  request.lowHz, request.highHz, loss(aligned.lossBefore), loss(aligned.lossAfter));
+    out << line;
+    const auto polarity = [](bool inverted) { return inverted ? "inverted" : "normal"; };
+    for (std::size_t k = 0; k < group->channels.size(); ++k) {
+        std::snprintf(line, sizeof line, "output %d: delay %.2f ms -> %.2f ms, polarity %s -> %s\n",
+                      group->channels[k], static_cast<double>(request.delays[k]) * 0.02,
+                      static_cast<double>(aligned.delays[k]) * 0.02, polarity(request.inverted[k]),
+                      polarity(aligned.inverted[k]));
         out << line;
     }
     return exitSuccess;

@@ -71,4 +71,22 @@ int presetResponse(const std::filesystem::path &file, std::optional<long> mode,
                    const std::vector<std::string> &measurements, std::ostream &out,
                    std::ostream &err);
 
+// The options of preset align as the command line gave them (checked by presetAlign).
+struct AlignOptions {
+    std::optional<std::string> outputs;    // "0,6": two or more
+    std::vector<std::string> measurements; // "C=A.txt"
+    std::optional<std::string> range;      // "LO-HI", Hz; the crossover region without it
+    bool dryRun = false;
+};
+
+// Searches the delays (0.02 ms steps) and polarities of the outputs in `options.outputs` of
+// stored mode `mode` that make their complex sum fullest over the range, each output with its
+// speaker's measurement where `options.measurements` has one (as presetResponse takes them),
+// and writes them into the file (not with dryRun; nothing else changes). Prints
+// "range LO-HI Hz", "sum loss before X dB, after Y dB" and per output
+// "output C: delay D ms -> E ms, polarity normal|inverted -> normal|inverted". Any refusal
+// leaves the file as it was.
+int presetAlign(const std::filesystem::path &file, std::optional<long> mode,
+                const AlignOptions &options, std::ostream &out, std::ostream &err);
+
 } // namespace norvane_cli
