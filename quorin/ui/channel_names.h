@@ -3,8 +3,10 @@
 #include "quorin/data_center.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace quorin {
 
@@ -18,5 +20,14 @@ inline const std::array<QString, channelCount> channelNames = [] {
     }
     return names;
 }();
+
+// The names of `channels` joined as "FL/FR", for titles and history steps.
+inline QString outputsText(const std::vector<int> &channels)
+{
+    QStringList names;
+    for (const int channel : channels)
+        names << channelNames[static_cast<std::size_t>(channel)];
+    return names.join('/');
+}
 
 } // namespace quorin

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -49,6 +50,13 @@ QWidget *makeClickButton(const QString &text, std::function<void()> action, QWid
     auto *button = new ClickButton(text, std::move(action), parent);
     button->setAccessibleName(text);
     return button;
+}
+
+QLabel *makeWhiteLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+    return label;
 }
 
 QWidget *makeTabButton(const QString &text, bool checked, std::function<void()> action,

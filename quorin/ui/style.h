@@ -8,6 +8,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QScrollBar;
 class QWidget;
@@ -19,6 +20,9 @@ inline const QColor backgroundColor(0x1E, 0x20, 0x24);
 // A command button of the screens: white text of size 13 on the button
 // image, 32 high. Without an action it is drawn disabled.
 QWidget *makeClickButton(const QString &text, std::function<void()> action, QWidget *parent);
+
+// A label of the tool panels: white text of size 14.
+QLabel *makeWhiteLabel(const QString &text, QWidget *parent);
 
 // A tab button: its label on the highlighted button image when checked.
 // Without an action it is drawn disabled.

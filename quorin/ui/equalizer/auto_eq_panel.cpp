@@ -9,6 +9,7 @@
 #include "quorin/models/equalizer.h"
 #include "quorin/tuning_files/measurement.h"
 #include "quorin/tuning_files/text_lines.h"
+#include "quorin/ui/background_run.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/tuning_file_bar.h"
@@ -21,39 +22,19 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPromise>
 #include <QStringList>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <memory>
 #include <utility>
 
 namespace quorin {
 namespace {
-
-QLabel *whiteLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
-    return label;
-}
-
-QString outputsText(const std::vector<int> &channels)
-{
-    QStringList names;
-    for (const int channel : channels)
-        names << channelNames[static_cast<std::size_t>(channel)];
-    return names.join('/');
-}
 
 // "偏差 4.8 dB → 1.2 dB": the RMS error over the match range before and after.
 QString deviationText(const autoeq::Result &result)
@@ -97,7 +78,7 @@ AutoEqPanel::AutoEqPanel(EqualizerCurve *curve, TuningFileBar *files,
         if (self)
             self->open();
     });
-    _files->setOnMeasurementsChanged([self] {
+    _files->addMeasurementsListener([self] {
         if (self)
             self->_measurementsChanged();
     });
@@ -145,7 +126,7 @@ QWidget *AutoEqPanel::_buildTargetRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(whiteLabel("目标", row));
+    layout->addWidget(makeWhiteLabel("目标", row));
     _houseButton = new CheckButton(
         "房间曲线", [this](bool) { useHouseCurve(); }, true, true, row);
     _houseButton->setAccessibleName("房间曲线");
@@ -154,23 +135,23 @@ QWidget *AutoEqPanel::_buildTargetRow()
         "目标文件…", [this] { loadTarget(); }, row));
     layout->addSpacing(10);
     const tuning::HouseCurve house;
-    layout->addWidget(whiteLabel("低频", row));
+    layout->addWidget(makeWhiteLabel("低频", row));
     _shelf = _field("低频提升", QString::number(house.bassShelfDb), row);
     layout->addWidget(_shelf);
-    layout->addWidget(whiteLabel("dB，低于", row));
+    layout->addWidget(makeWhiteLabel("dB，低于", row));
     _shelfCorner = _field("低频转折", QString::number(house.bassCornerHz), row);
     layout->addWidget(_shelfCorner);
-    layout->addWidget(whiteLabel("Hz", row));
+    layout->addWidget(makeWhiteLabel("Hz", row));
     layout->addSpacing(10);
-    layout->addWidget(whiteLabel("高频", row));
+    layout->addWidget(makeWhiteLabel("高频", row));
     _tilt = _field("高频倾斜", QString::number(house.tiltDbPerOctave), row);
     layout->addWidget(_tilt);
-    layout->addWidget(whiteLabel("dB/倍频程，高于", row));
+    layout->addWidget(makeWhiteLabel("dB/倍频程，高于", row));
     _tiltCorner = _field("倾斜起点", QString::number(house.tiltCornerHz), row);
     layout->addWidget(_tiltCorner);
-    layout->addWidget(whiteLabel("Hz", row));
+    layout->addWidget(makeWhiteLabel("Hz", row));
     layout->addSpacing(10);
-    _targetName = whiteLabel({}, row);
+    _targetName = makeWhiteLabel({}, row);
     layout->addWidget(_targetName);
     layout->addStretch();
     return row;
@@ -183,28 +164,28 @@ QWidget *AutoEqPanel::_buildLimitsRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     const autoeq::Limits limits;
-    layout->addWidget(whiteLabel("匹配范围", row));
+    layout->addWidget(makeWhiteLabel("匹配范围", row));
     _low = _field("匹配下限", QString::number(limits.lowHz), row);
     layout->addWidget(_low);
-    layout->addWidget(whiteLabel("–", row));
+    layout->addWidget(makeWhiteLabel("–", row));
     _high = _field("匹配上限", QString::number(limits.highHz), row);
     layout->addWidget(_high);
-    layout->addWidget(whiteLabel("Hz", row));
+    layout->addWidget(makeWhiteLabel("Hz", row));
     layout->addSpacing(10);
-    layout->addWidget(whiteLabel("单段最大提升", row));
+    layout->addWidget(makeWhiteLabel("单段最大提升", row));
     _maxBoost = _field("单段最大提升", QString::number(limits.maxBoostDb), row);
     layout->addWidget(_maxBoost);
-    layout->addWidget(whiteLabel("dB", row));
+    layout->addWidget(makeWhiteLabel("dB", row));
     layout->addSpacing(10);
-    layout->addWidget(whiteLabel("总提升不超过", row));
+    layout->addWidget(makeWhiteLabel("总提升不超过", row));
     _maxTotalBoost = _field("总提升不超过", QString::number(limits.maxTotalBoostDb), row);
     layout->addWidget(_maxTotalBoost);
-    layout->addWidget(whiteLabel("dB", row));
+    layout->addWidget(makeWhiteLabel("dB", row));
     layout->addSpacing(10);
-    layout->addWidget(whiteLabel("Q", row));
+    layout->addWidget(makeWhiteLabel("Q", row));
     _minQ = _field("Q下限", QString::number(limits.minQ), row);
     layout->addWidget(_minQ);
-    layout->addWidget(whiteLabel("–", row));
+    layout->addWidget(makeWhiteLabel("–", row));
     _maxQ = _field("Q上限", QString::number(limits.maxQ), row);
     layout->addWidget(_maxQ);
     layout->addStretch();
@@ -217,16 +198,16 @@ QWidget *AutoEqPanel::_buildActionRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    _title = whiteLabel({}, row);
+    _title = makeWhiteLabel({}, row);
     layout->addWidget(_title);
     layout->addSpacing(16);
-    _status = whiteLabel({}, row);
+    _status = makeWhiteLabel({}, row);
     _status->setAccessibleName("自动EQ结果");
     layout->addWidget(_status);
     layout->addStretch();
     // The number of bands and the start sit here, where a window of 1024 pixels still has
     // room for them.
-    layout->addWidget(whiteLabel("频段数", row));
+    layout->addWidget(makeWhiteLabel("频段数", row));
     // Empty: every band the output may use (its number is the hint).
     _bands = _field("频段数", {}, row);
     layout->addWidget(_bands);
@@ -359,32 +340,18 @@ void AutoEqPanel::compute()
     _apply->setEnabled(false);
     _status->setText("计算中…");
 
-    // The fit runs in the pool on its own copy of the requests, so the screen never waits;
-    // its result comes back to this thread through the watcher.
-    auto promise = std::make_shared<QPromise<Outcomes>>();
-    auto *watcher = new QFutureWatcher<Outcomes>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, job] {
-        watcher->deleteLater();
-        const QFuture<Outcomes> future = watcher->future();
-        if (future.resultCount() > 0)
-            _finished(job, future.result());
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, requests = std::move(requests), latest = _latest, number = job.number] {
-            // Superseded while it waited for a thread: nothing to fit.
-            if (latest->load() != number) {
-                promise->finish();
-                return;
-            }
+    // The fit runs in the pool on its own copy of the requests; a fit superseded while it
+    // waited for a thread is skipped.
+    runInBackground<Outcomes>(
+        this, _latest, job.number,
+        [requests = std::move(requests)] {
             Outcomes outcomes;
             outcomes.reserve(requests.size());
             for (const auto &request : requests)
                 outcomes.push_back(autoeq::fit(request));
-            promise->addResult(std::move(outcomes));
-            promise->finish();
-        });
+            return outcomes;
+        },
+        [this, job](const Outcomes &outcomes) { _finished(job, outcomes); });
 }
 
 void AutoEqPanel::_finished(const Job &job, const Outcomes &outcomes)

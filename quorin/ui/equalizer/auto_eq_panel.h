@@ -3,6 +3,7 @@
 #include "quorin/auto_eq.h"
 #include "quorin/data_center.h"
 #include "quorin/tuning_files/target_curve.h"
+#include "quorin/ui/background_run.h"
 
 #include <QString>
 #include <QWidget>
@@ -117,8 +118,7 @@ private:
     std::optional<Job> _running;
     std::uint64_t _jobs = 0;
     // The number of the fit wanted now (0 for none), shared with the fits in the pool.
-    std::shared_ptr<std::atomic<std::uint64_t>> _latest =
-        std::make_shared<std::atomic<std::uint64_t>>(0);
+    LatestWork _latest = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::optional<Proposal> _proposal;
     // A value typed since the last fit.
     bool _edited = false;

@@ -7,7 +7,9 @@
 #include "quorin/models/cross_over.h"
 #include "quorin/models/equalizer.h"
 #include "quorin/tuning_files/measurement.h"
+#include "quorin/ui/channel_names.h"
 #include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/style.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -143,6 +145,25 @@ QVector<QLineF> lineSegments(const Response &response, const std::vector<double>
     return segments;
 }
 
+// How a line of the graph is drawn: solid, or in dashes of `on` every `period` pixels.
+struct Stroke {
+    QColor color;
+    double width = 1;
+    double period = 0;
+    double on = 0;
+};
+
+// Draws `levels` (dB at each point of `response`'s grid) in `stroke`: solid lines with square
+// ends, dashes with flat ones.
+void drawLevels(QPainter &painter, const Response &response, const std::vector<double> &levels,
+                QSizeF size, const Stroke &stroke)
+{
+    QPen pen(stroke.color, stroke.width);
+    pen.setCapStyle(stroke.period > 0 ? Qt::FlatCap : Qt::SquareCap);
+    painter.setPen(pen);
+    painter.drawLines(lineSegments(response, levels, size, stroke.period, stroke.on));
+}
+
 } // namespace
 
 EqualizerCurve::EqualizerCurve(OnChanged onChanged, QWidget *parent)
@@ -205,6 +226,23 @@ void EqualizerCurve::clearPreview()
         update();
 }
 
+void EqualizerCurve::setOverlay(std::optional<Overlay> overlay)
+{
+    _overlay = std::move(overlay);
+    if (!_overlay)
+        _legendAreas.clear();
+    update();
+}
+
+std::optional<QRectF> EqualizerCurve::legendEntryArea(int channel) const
+{
+    for (const auto &[output, area] : _legendAreas) {
+        if (output == channel)
+            return area;
+    }
+    return std::nullopt;
+}
+
 void EqualizerCurve::render(QPainter &painter, QSizeF size)
 {
     const double width = size.width();
@@ -235,6 +273,8 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
     }
     painter.drawImage(QPointF(0, 0), _grid);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (_overlay)
+        _drawOverlay(painter, size);
 
     const auto &response = EqualizerResponse::instance().freqGainPairs;
     if (response.size() > 1) {
@@ -264,7 +304,7 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
     }
     if (_preview) {
         _drawPreview(painter, size);
-    } else if (_measurement.size() == response.size() && !response.empty()) {
+    } else if (!_overlay && _measurement.size() == response.size() && !response.empty()) {
         // The measurement in grey and the predicted result (measurement plus the response
         // above) dashed in the accent colour, both only where there was a measurement.
         tuning::predictLevels(_measurement, response, _predicted);
@@ -380,18 +420,53 @@ void EqualizerCurve::_drawSpread(QPainter &painter, QSizeF size)
 void EqualizerCurve::_drawPreview(QPainter &painter, QSizeF size)
 {
     const auto &response = EqualizerResponse::instance().freqGainPairs;
-    QPen target(targetColor, 1.5);
-    target.setCapStyle(Qt::FlatCap);
-    painter.setPen(target);
-    painter.drawLines(lineSegments(response, _preview->target, size, 6, 2.5));
-    QPen grey(measuredColor, 1.5);
-    grey.setCapStyle(Qt::SquareCap);
-    painter.setPen(grey);
-    painter.drawLines(lineSegments(response, _preview->before, size));
-    QPen dashes(style::accent, 2);
-    dashes.setCapStyle(Qt::FlatCap);
-    painter.setPen(dashes);
-    painter.drawLines(lineSegments(response, _preview->after, size, 12, 7));
+    drawLevels(painter, response, _preview->target, size, {targetColor, 1.5, 6, 2.5});
+    drawLevels(painter, response, _preview->before, size, {measuredColor, 1.5});
+    drawLevels(painter, response, _preview->after, size, {style::accent, 2, 12, 7});
+}
+
+void EqualizerCurve::_drawOverlay(QPainter &painter, QSizeF size)
+{
+    const auto &response = EqualizerResponse::instance().freqGainPairs;
+    // The other outputs thin and under the strong one, so that it is never hidden.
+    for (const bool strong : {false, true}) {
+        for (const auto &line : _overlay->lines) {
+            if (line.strong == strong)
+                drawLevels(painter, response, line.levels, size, {line.color, strong ? 2.5 : 1.2});
+        }
+    }
+    drawLevels(painter, response, _overlay->magnitudes, size, {targetColor, 1.5, 6, 2.5});
+    drawLevels(painter, response, _overlay->sum, size, {Qt::white, 2.5});
+    drawLevels(painter, response, _overlay->proposedSum, size, {style::accent, 2.5, 12, 7});
+
+    // The legend, right-aligned above the graph: a stroke of each colour and the output's
+    // name, "合成" for the sum, the note at the left.
+    _legendAreas.clear();
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    const QFontMetricsF metrics(font);
+    constexpr double swatch = 12;
+    constexpr double centreY = 12;
+    double right = size.width() - curve::rightMargin;
+    const auto entry = [&](const QString &text, const QColor &color, double width, int channel) {
+        const double textWidth = std::ceil(metrics.horizontalAdvance(text));
+        const double left = right - swatch - 4 - textWidth;
+        painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QPointF(left, centreY), QPointF(left + swatch, centreY));
+        _drawText(painter, text, {left + swatch + 4 + textWidth / 2, centreY});
+        if (channel >= 0)
+            _legendAreas.emplace_back(channel, QRectF(left - 3, 2, right - left + 6, 20));
+        right = left - 12;
+    };
+    if (!_overlay->sum.empty())
+        entry(QStringLiteral("合成"), Qt::white, 2.5, -1);
+    for (auto line = _overlay->lines.rbegin(); line != _overlay->lines.rend(); ++line)
+        entry(channelNames[static_cast<std::size_t>(line->channel)], line->color,
+              line->strong ? 3 : 2, line->channel);
+    if (!_overlay->note.isEmpty()) {
+        const double width = std::ceil(metrics.horizontalAdvance(_overlay->note));
+        _drawText(painter, _overlay->note, {right - width / 2, centreY});
+    }
 }
 
 void EqualizerCurve::_drawGrid(QPainter &painter, QSizeF size)
@@ -492,6 +567,13 @@ void EqualizerCurve::mousePressEvent(QMouseEvent *event)
     }
     _dragIndex = -1;
     _moved = false;
+    for (const auto &[channel, area] : _legendAreas) {
+        if (area.contains(event->position()) && _onLegendClicked) {
+            _onLegendClicked(channel);
+            event->accept();
+            return;
+        }
+    }
     if (const auto band = bandAt(event->position()); band && Equalizer::isEnabled(*band)) {
         _dragIndex = *band;
         // The whole drag, press to release, is one step of the edit history, on the output

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QLineF>
+#include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <QVector>
 #include <QWidget>
 
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -89,6 +93,34 @@ public:
     void clearPreview();
     const std::optional<Preview> &preview() const { return _preview; }
 
+    // Several outputs on one graph: each output's predicted response (dB at each point of the
+    // response's grid) in its own colour, the strong one wider; for a group, the magnitude of
+    // their complex sum (white) with the sum of their magnitudes (dotted), which it reaches
+    // where they add in phase, and a proposed sum (dashed). A legend along the top names the
+    // outputs; a click on an entry reports its output. While there is one it is drawn instead
+    // of the measurement and its prediction; the shown output's response and markers stay.
+    struct Overlay {
+        struct Line {
+            int channel = 0;
+            QColor color;
+            std::vector<double> levels;
+            bool strong = false;
+        };
+        std::vector<Line> lines;
+        std::vector<double> sum;
+        std::vector<double> magnitudes;
+        std::vector<double> proposedSum;
+        QString note; // at the legend's left, e.g. that a phase was estimated
+    };
+    void setOverlay(std::optional<Overlay> overlay);
+    const std::optional<Overlay> &overlay() const { return _overlay; }
+    void setOnLegendClicked(std::function<void(int channel)> onClicked)
+    {
+        _onLegendClicked = std::move(onClicked);
+    }
+    // Where the legend entry of output `channel` was last drawn; nothing without one.
+    std::optional<QRectF> legendEntryArea(int channel) const;
+
     QSize sizeHint() const override { return {700, 300}; }
     int dragIndex() const { return _dragIndex; }
     int hoverIndex() const { return _hoverIndex; }
@@ -133,6 +165,8 @@ private:
     void _drawSpread(QPainter &painter, QSizeF size);
     // The preview's three lines.
     void _drawPreview(QPainter &painter, QSizeF size);
+    // The overlay's lines and its legend.
+    void _drawOverlay(QPainter &painter, QSizeF size);
 
     OnChanged _onChanged;
     std::vector<Band> _bands; // sorted by frequency
@@ -146,6 +180,9 @@ private:
     std::vector<double> _lowest;
     std::vector<double> _highest;
     std::optional<Preview> _preview;
+    std::optional<Overlay> _overlay;
+    std::function<void(int)> _onLegendClicked;
+    std::vector<std::pair<int, QRectF>> _legendAreas; // output, entry as last drawn
     std::vector<double> _predicted; // kept between paints, so that painting allocates nothing
     // The grid as last drawn, for an area of _gridSize at _gridRatio, with the spread when
     // _gridSpread; _spreadChanged after the spread changed.

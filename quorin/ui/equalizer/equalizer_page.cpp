@@ -18,6 +18,7 @@
 #include "quorin/models/solo.h"
 #include "quorin/models/volume.h"
 #include "quorin/ui/channel_names.h"
+#include "quorin/ui/equalizer/acoustic_sum_panel.h"
 #include "quorin/ui/equalizer/auto_eq_panel.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/tuning_file_bar.h"
@@ -235,6 +236,17 @@ EqualizerPage::EqualizerPage(QWidget *parent)
     // The automatic equalizer takes the place of the band rows while it is open.
     _autoEq = new AutoEqPanel(_curve, _fileBar, &EqualizerPage::channels, bands, this);
     layout->insertWidget(layout->indexOf(bands) + 1, _autoEq);
+    // So does the sum of outputs; one panel at a time.
+    _sum = new AcousticSumPanel(_curve, _fileBar, bands, this);
+    layout->insertWidget(layout->indexOf(bands) + 1, _sum);
+    _fileBar->addTool(_sum->overlaySwitch());
+    _fileBar->addTool(_sum->openButton());
+    _fileBar->setAutoEqAction([this] {
+        _sum->close();
+        _autoEq->open();
+    });
+    _sum->setOnOpen([this] { _autoEq->cancel(); });
+    _curve->setOnLegendClicked([this](int channel) { _selectChannel(channel); });
 
     auto *stripWatch = new NotifierWatch(this, [this] { _refreshVolumes(); });
     stripWatch->watch(Volume::instance());

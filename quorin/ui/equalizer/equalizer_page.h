@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace quorin {
 
+class AcousticSumPanel;
 class AutoEqPanel;
 class CheckButton;
 class EqualizerCurve;
@@ -54,6 +55,7 @@ public:
     QComboBox *lowSlopeBox() const { return _lowSlope; }
     TuningFileBar *fileBar() const { return _fileBar; }
     AutoEqPanel *autoEqPanel() const { return _autoEq; }
+    AcousticSumPanel *sumPanel() const { return _sum; }
 
 private:
     QWidget *_buildStrip();
@@ -92,6 +94,7 @@ private:
     QComboBox *_lowSlope = nullptr;
     TuningFileBar *_fileBar = nullptr;
     AutoEqPanel *_autoEq = nullptr;
+    AcousticSumPanel *_sum = nullptr;
 };
 
 } // namespace quorin

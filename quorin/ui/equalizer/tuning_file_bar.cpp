@@ -71,14 +71,6 @@ int smoothingIndex(tuning::Smoothing smoothing)
     return -1;
 }
 
-QString outputsText(const std::vector<int> &channels)
-{
-    QStringList names;
-    for (const int channel : channels)
-        names << channelNames[static_cast<std::size_t>(channel)];
-    return names.join('/');
-}
-
 } // namespace
 
 TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<int>()> targets,
@@ -129,6 +121,11 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
     watch->watch(Equalizer::instance()).watch(Selection::instance());
 }
 
+void TuningFileBar::addTool(QWidget *tool)
+{
+    layout()->addWidget(tool);
+}
+
 bool TuningFileBar::hasMeasurement(int channel) const
 {
     return !measurements(channel).empty();
@@ -151,8 +148,8 @@ void TuningFileBar::setSmoothing(tuning::Smoothing smoothing)
 
 void TuningFileBar::_measurementsChanged()
 {
-    if (_onMeasurementsChanged)
-        _onMeasurementsChanged();
+    for (const auto &listener : _measurementsListeners)
+        listener();
 }
 
 std::optional<QStringList> TuningFileBar::_pickSeveral(const QString &title)

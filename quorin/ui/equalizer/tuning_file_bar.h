@@ -47,11 +47,13 @@ public:
     QComboBox *smoothingBox() const { return _smoothingBox; }
     // What "自动EQ…" does.
     void setAutoEqAction(std::function<void()> action) { _autoEqAction = std::move(action); }
-    // Runs whenever an output's measurements or the smoothing change.
-    void setOnMeasurementsChanged(std::function<void()> listener)
+    // Runs `listener` whenever an output's measurements or the smoothing change.
+    void addMeasurementsListener(std::function<void()> listener)
     {
-        _onMeasurementsChanged = std::move(listener);
+        _measurementsListeners.push_back(std::move(listener));
     }
+    // Places another of the page's buttons at the end of the row.
+    void addTool(QWidget *tool);
 
     void importEq();
     void exportEq();
@@ -79,7 +81,7 @@ private:
     std::array<std::vector<tuning::Measurement>, channelCount> _measurements;
     tuning::Smoothing _smoothing = tuning::Smoothing::sixthOctave;
     std::function<void()> _autoEqAction;
-    std::function<void()> _onMeasurementsChanged;
+    std::vector<std::function<void()>> _measurementsListeners;
     int _shownChannel = -1;
 };
 
