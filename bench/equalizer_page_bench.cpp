@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace quorin;
@@ -48,8 +49,12 @@ std::vector<double> roomMeasurement()
 // The graph of a 1280 x 720 view at device pixel ratio 1 (100 %) and 2
 // (200 %: 2560 x 1440 device pixels); with a measurement and the predicted
 // result drawn too (measured 1), also with the spread of several positions
-// (measured 2), or with the automatic EQ's preview: target, before and after
-// (measured 3).
+// (measured 2), with the automatic EQ's preview: target, before and after
+// (measured 3), or with every output on the graph ("全部输出"): frames while it stays
+// (measured 4) and frames that each bring a new line of the shown output, as a drag of its
+// markers does (measured 5); the same with a group summed, its sum of magnitudes and a proposed
+// alignment drawn too (measured 6 and 7; in 7 the sums are new each frame as well), and frames
+// that each bring every line new (measured 8).
 void paintCurve(benchmark::State &state)
 {
     DataCenter::instance() = DataCenter();
@@ -73,10 +78,44 @@ void paintCurve(benchmark::State &state)
             level /= 4;
         curve.setPreview({std::vector<double>(after.size(), 1.0), roomMeasurement(), after});
     }
+    // Two overlays that differ in the shown output's line and the sums (and, for measured 6,
+    // in every line), shown in turn.
+    std::array<EqualizerCurve::Overlay, 2> overlays;
+    for (std::size_t k = 0; k < overlays.size(); ++k) {
+        auto &overlay = overlays[k];
+        for (int channel = 0; channel < channelCount; ++channel) {
+            auto levels = roomMeasurement();
+            const bool changes = channel == 0 || measured == 8;
+            for (std::size_t i = 0; i < levels.size(); ++i) {
+                levels[i] += 3 * std::sin(static_cast<double>(i * (channel + 1)) / 50) - channel -
+                             (changes ? static_cast<double>(k) : 0.0);
+            }
+            overlay.lines.push_back({.channel = channel,
+                                     .color = QColor::fromHsv(channel * 30, 200, 240),
+                                     .levels = std::move(levels),
+                                     .strong = channel == 0});
+        }
+        if (measured < 6)
+            continue;
+        overlay.sum = roomMeasurement();
+        overlay.magnitudes = overlay.sum;
+        overlay.proposedSum = overlay.sum;
+        for (std::size_t i = 0; i < overlay.sum.size(); ++i) {
+            overlay.sum[i] -= static_cast<double>(k);
+            overlay.magnitudes[i] += 3;
+            overlay.proposedSum[i] += 2;
+        }
+        overlay.note = QStringLiteral("相位由幅度估算");
+    }
+    if (measured >= 4)
+        curve.setOverlay(overlays[0]);
+    std::size_t frame = 0;
     const auto ratio = static_cast<int>(state.range(0));
     QImage image(1280 * ratio, 720 * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     for (auto _ : state) {
+        if (measured == 5 || measured >= 7)
+            curve.setOverlay(overlays[++frame % 2]);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         curve.render(painter, QSizeF(1280, 720));
@@ -90,6 +129,12 @@ BENCHMARK(paintCurve)
     ->Args({1, 1})
     ->Args({2, 2})
     ->Args({2, 3})
+    ->Args({1, 4})
+    ->Args({2, 4})
+    ->Args({2, 5})
+    ->Args({2, 6})
+    ->Args({2, 7})
+    ->Args({2, 8})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();

@@ -182,6 +182,41 @@ make_pictures() {
     click 854 86
     shot "about$suffix"
 
+    # EQ分频, a two-way on 5L (woofer, low-pass 2 kHz 24 dB/oct) and 6L (tweeter, high-pass
+    # 2 kHz 24 dB/oct), each speaker's measurement with its phase loaded: 合成… sums them and
+    # shows the cancellation at the crossover; 自动对齐 proposes a delay and polarity (before
+    # and after on the graph), 应用 sends them.
+    click 683 86
+    click 917 139
+    type_into 510 666 2000
+    click 627 666
+    xdotool key Escape End
+    sleep 0.2
+    click 913 666
+    sleep 1
+    xdotool type --delay 5 "$speakers/woofer.txt"
+    xdotool key Return
+    sleep 3
+    click 1114 139
+    type_into 170 666 2000
+    click 287 666
+    xdotool key Escape End
+    sleep 0.2
+    click 913 666
+    sleep 1
+    xdotool type --delay 5 "$speakers/tweeter.txt"
+    xdotool key Return
+    sleep 3
+    click 175 242
+    click 528 540
+    click 1073 604
+    sleep 2
+    move 640 700
+    shot "alignment$suffix"
+    click 1155 604
+    sleep 4 # the toast saying so goes
+    shot "aligned$suffix"
+
     kill "$program"
     wait "$program" 2>/dev/null || true
     rm -rf "$config"
@@ -213,10 +248,36 @@ for position in 1 2; do
     }' >"$positions/position$position.txt"
 done
 
+# A woofer and a tweeter as a measurement program exports them, with their phase: the woofer
+# rolling off below 50 Hz and above 5 kHz, the tweeter below 900 Hz, wired the wrong way round
+# and 0.1 ms later.
+speakers=$(mktemp -d)
+awk 'BEGIN {
+    pi = atan2(0, -1)
+    print "* Freq(Hz)\tSPL(dB)\tPhase(degrees)" >"'"$speakers"'/woofer.txt"
+    print "* Freq(Hz)\tSPL(dB)\tPhase(degrees)" >"'"$speakers"'/tweeter.txt"
+    for (f = 20; f <= 20000; f *= 1.02) {
+        x = f / 50
+        level = 86 + 20 * log(x * x / sqrt((1 - x * x) ^ 2 + 2 * x * x)) / log(10) \
+            - 10 * log(1 + (f / 5000) ^ 2) / log(10)
+        phase = pi - atan2(sqrt(2) * x, 1 - x * x) - atan2(f / 5000, 1)
+        printf "%.2f\t%.3f\t%.3f\n", f, level, wrap(phase) >"'"$speakers"'/woofer.txt"
+        x = f / 900
+        level = 88 + 20 * log(x * x / sqrt((1 - x * x) ^ 2 + 2 * x * x)) / log(10)
+        phase = 2 * pi - atan2(sqrt(2) * x, 1 - x * x) - 2 * pi * f * 0.0001
+        printf "%.2f\t%.3f\t%.3f\n", f, level, wrap(phase) >"'"$speakers"'/tweeter.txt"
+    }
+}
+function wrap(radians) {
+    while (radians > pi) radians -= 2 * pi
+    while (radians <= -pi) radians += 2 * pi
+    return radians * 180 / pi
+}'
+
 display=:97
 Xvfb "$display" -screen 0 2600x1500x24 >/dev/null 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null || true; rm -rf "$measurement" "$positions"' EXIT
+trap 'kill $server 2>/dev/null || true; rm -rf "$measurement" "$positions" "$speakers"' EXIT
 export DISPLAY=$display
 sleep 1
 

@@ -114,16 +114,7 @@ AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, 
     rows->addWidget(_buildActionRow());
 
     _files->addMeasurementsListener([this] { _measurementsChanged(); });
-    auto *watch = new NotifierWatch(this, [this] {
-        if (_selected != DataCenter::currentEqualizerChannel())
-            _selectionChanged();
-        const Job *job = _running ? &*_running : _proposal ? &_proposal->job : nullptr;
-        if (job != nullptr && !_stillCurrent(*job)) {
-            _stopRunning();
-            _dropProposal();
-        }
-        _refresh();
-    });
+    auto *watch = new NotifierWatch(this, [this] { settingsChanged(); });
     watch->watch(Equalizer::instance())
         .watch(CrossOver::instance())
         .watch(Volume::instance())
@@ -217,6 +208,19 @@ QWidget *AcousticSumPanel::_buildActionRow()
     layout->addWidget(makeClickButton(
         "关闭", [this] { close(); }, row));
     return row;
+}
+
+void AcousticSumPanel::settingsChanged()
+{
+    if (_selected != DataCenter::currentEqualizerChannel())
+        _selectionChanged();
+    // A search or a proposal for other settings than the outputs have now is of no use.
+    const Job *job = _running ? &*_running : _proposal ? &_proposal->job : nullptr;
+    if (job != nullptr && !_stillCurrent(*job)) {
+        _stopRunning();
+        _dropProposal();
+    }
+    _refresh();
 }
 
 void AcousticSumPanel::setOverlayShown(bool shown)
@@ -593,8 +597,13 @@ bool AcousticSumPanel::_stillCurrent(const Job &job) const
 
 void AcousticSumPanel::apply()
 {
-    if (!_proposal || _running || !_stillCurrent(_proposal->job))
+    if (!_proposal || _running)
         return;
+    if (!_stillCurrent(_proposal->job)) {
+        settingsChanged();
+        _tell("设置已改变：请重新自动对齐");
+        return;
+    }
     const Proposal proposal = std::move(*_proposal);
     const QString result = _status->text();
     _dropProposal();

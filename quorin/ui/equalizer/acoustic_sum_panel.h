@@ -66,6 +66,9 @@ public:
 
     void align();
     void apply();
+    // Brings the graph and the panel in line with the store (also after it was replaced); a
+    // search or proposal made for other settings goes.
+    void settingsChanged();
     bool isAligning() const { return _running.has_value(); }
     bool hasProposal() const { return _proposal.has_value(); }
     // "合成损失 2.3 dB（1000–4000 Hz）" for a group of two or more, a hint otherwise.

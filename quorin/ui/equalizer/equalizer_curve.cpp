@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -145,6 +146,75 @@ QVector<QLineF> lineSegments(const Response &response, const std::vector<double>
     return segments;
 }
 
+// The same line with fewer segments: along each chain of joined segments, every point is
+// dropped that lies within `tolerance` pixels of the straight segment that replaces it. The
+// graph's 1024 points are 1 - 2 pixels apart, and stroking costs by the segment: a smooth
+// curve keeps a fraction of them and looks the same.
+QVector<QLineF> simplified(const QVector<QLineF> &segments, double tolerance)
+{
+    QVector<QLineF> result;
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    qsizetype i = 0;
+    while (i < segments.size()) {
+        QPointF anchor = segments[i].p1();
+        QPointF last = anchor;
+        // The directions from the anchor that pass within the tolerance of every point taken
+        // in since it (the curve runs left to right, so no angle wraps).
+        double low = -unbounded;
+        double high = unbounded;
+        for (; i < segments.size() && segments[i].p1() == last; ++i) {
+            const QPointF point = segments[i].p2();
+            auto narrow = [&] {
+                const QPointF offset = point - anchor;
+                const double distance = std::hypot(offset.x(), offset.y());
+                if (distance <= tolerance)
+                    return true;
+                const double angle = std::atan2(offset.y(), offset.x());
+                if (angle < low || angle > high)
+                    return false;
+                const double spread = std::asin(tolerance / distance);
+                low = std::max(low, angle - spread);
+                high = std::min(high, angle + spread);
+                return true;
+            };
+            if (!narrow()) {
+                result.append(QLineF(anchor, last));
+                anchor = last;
+                low = -unbounded;
+                high = unbounded;
+                narrow();
+            }
+            last = point;
+        }
+        if (last != anchor)
+            result.append(QLineF(anchor, last));
+    }
+    return result;
+}
+
+// The dashes of a line: the first `on` pixels of every `period` along it.
+QVector<QLineF> dashes(const QVector<QLineF> &segments, double period, double on)
+{
+    QVector<QLineF> result;
+    double along = 0;
+    for (const QLineF &segment : segments) {
+        const double length = segment.length();
+        double at = 0;
+        while (at < length) {
+            const double phase = std::fmod(along + at, period);
+            if (phase < on) {
+                const double end = std::min(length, at + on - phase);
+                result.append(QLineF(segment.pointAt(at / length), segment.pointAt(end / length)));
+                at = end;
+            } else {
+                at += period - phase;
+            }
+        }
+        along += length;
+    }
+    return result;
+}
+
 // How a line of the graph is drawn: solid, or in dashes of `on` every `period` pixels.
 struct Stroke {
     QColor color;
@@ -161,7 +231,28 @@ void drawLevels(QPainter &painter, const Response &response, const std::vector<d
     QPen pen(stroke.color, stroke.width);
     pen.setCapStyle(stroke.period > 0 ? Qt::FlatCap : Qt::SquareCap);
     painter.setPen(pen);
-    painter.drawLines(lineSegments(response, levels, size, stroke.period, stroke.on));
+    const auto line = simplified(lineSegments(response, levels, size), 0.2);
+    painter.drawLines(stroke.period > 0 ? dashes(line, stroke.period, stroke.on) : line);
+}
+
+bool sameLevels(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
+        return x == y || (std::isnan(x) && std::isnan(y));
+    });
+}
+
+// Whether two overlays draw the same layer: the same outputs in the same colours, the same
+// one strong, the same lines of the others, and the same legend.
+bool sameLayer(const EqualizerCurve::Overlay &a, const EqualizerCurve::Overlay &b)
+{
+    const auto sameLine = [](const auto &x, const auto &y) {
+        return x.channel == y.channel && x.color == y.color && x.strong == y.strong &&
+               (x.strong || sameLevels(x.levels, y.levels));
+    };
+    return std::equal(a.lines.begin(), a.lines.end(), b.lines.begin(), b.lines.end(), sameLine) &&
+           a.sum.empty() == b.sum.empty() && a.magnitudes.empty() == b.magnitudes.empty() &&
+           a.proposedSum.empty() == b.proposedSum.empty() && a.note == b.note;
 }
 
 } // namespace
@@ -228,6 +319,8 @@ void EqualizerCurve::clearPreview()
 
 void EqualizerCurve::setOverlay(std::optional<Overlay> overlay)
 {
+    if (_overlay.has_value() != overlay.has_value() || (overlay && !sameLayer(*_overlay, *overlay)))
+        _overlayChanged = true;
     _overlay = std::move(overlay);
     if (!_overlay)
         _legendAreas.clear();
@@ -252,14 +345,17 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
 
     painter.save();
     // The grid, the axes and their labels change only with the size and the
-    // pixel density, and the spread of the measured positions only when they
-    // change (a drag moves neither): drawn once into a picture, they cost one
-    // blit a frame (at 200 % the graph has four times the pixels; filling the
-    // spread's outline alone costs more than the rest of a frame).
+    // pixel density, the spread of the measured positions and the overlay's other outputs
+    // and legend only when they change (a drag moves none of them): drawn once into a
+    // picture, they cost one blit a frame (at 200 % the graph has four times the pixels;
+    // filling the spread's outline or stroking the other outputs alone costs more than the
+    // rest of a frame).
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    const bool spread = !_preview && hasSpread();
+    const bool spread = !_preview && !_overlay && hasSpread();
+    const bool spreadChanged = std::exchange(_spreadChanged, false);
+    const bool overlayChanged = std::exchange(_overlayChanged, false);
     if (_grid.isNull() || _gridSize != size || _gridRatio != ratio || _gridSpread != spread ||
-        std::exchange(_spreadChanged, false)) {
+        spreadChanged || overlayChanged) {
         _grid = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         _grid.setDevicePixelRatio(ratio);
         _grid.fill(Qt::transparent);
@@ -267,6 +363,10 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
         _drawGrid(gridPainter, size);
         if (spread)
             _drawSpread(gridPainter, size);
+        if (_overlay) {
+            gridPainter.setRenderHint(QPainter::Antialiasing);
+            _drawOverlayLayer(gridPainter, size);
+        }
         _gridSize = size;
         _gridRatio = ratio;
         _gridSpread = spread;
@@ -427,17 +527,24 @@ void EqualizerCurve::_drawPreview(QPainter &painter, QSizeF size)
 
 void EqualizerCurve::_drawOverlay(QPainter &painter, QSizeF size)
 {
+    // The other outputs and the legend are in the grid's picture.
     const auto &response = EqualizerResponse::instance().freqGainPairs;
-    // The other outputs thin and under the strong one, so that it is never hidden.
-    for (const bool strong : {false, true}) {
-        for (const auto &line : _overlay->lines) {
-            if (line.strong == strong)
-                drawLevels(painter, response, line.levels, size, {line.color, strong ? 2.5 : 1.2});
-        }
+    for (const auto &line : _overlay->lines) {
+        if (line.strong)
+            drawLevels(painter, response, line.levels, size, {line.color, 2});
     }
-    drawLevels(painter, response, _overlay->magnitudes, size, {targetColor, 1.5, 6, 2.5});
-    drawLevels(painter, response, _overlay->sum, size, {Qt::white, 2.5});
-    drawLevels(painter, response, _overlay->proposedSum, size, {style::accent, 2.5, 12, 7});
+    drawLevels(painter, response, _overlay->magnitudes, size, {targetColor, 1.5, 8, 3});
+    drawLevels(painter, response, _overlay->sum, size, {Qt::white, 2});
+    drawLevels(painter, response, _overlay->proposedSum, size, {style::accent, 2, 12, 7});
+}
+
+void EqualizerCurve::_drawOverlayLayer(QPainter &painter, QSizeF size)
+{
+    const auto &response = EqualizerResponse::instance().freqGainPairs;
+    for (const auto &line : _overlay->lines) {
+        if (!line.strong)
+            drawLevels(painter, response, line.levels, size, {line.color, 1.2});
+    }
 
     // The legend, right-aligned above the graph: a stroke of each colour and the output's
     // name, "合成" for the sum, the note at the left.
@@ -448,25 +555,32 @@ void EqualizerCurve::_drawOverlay(QPainter &painter, QSizeF size)
     constexpr double swatch = 12;
     constexpr double centreY = 12;
     double right = size.width() - curve::rightMargin;
-    const auto entry = [&](const QString &text, const QColor &color, double width, int channel) {
+    const auto entry = [&](const QString &text, const QColor &color, double width, int channel,
+                           Qt::PenStyle line = Qt::SolidLine) {
         const double textWidth = std::ceil(metrics.horizontalAdvance(text));
         const double left = right - swatch - 4 - textWidth;
-        painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
+        painter.setPen(QPen(color, width, line, Qt::FlatCap));
         painter.drawLine(QPointF(left, centreY), QPointF(left + swatch, centreY));
         _drawText(painter, text, {left + swatch + 4 + textWidth / 2, centreY});
         if (channel >= 0)
             _legendAreas.emplace_back(channel, QRectF(left - 3, 2, right - left + 6, 20));
         right = left - 12;
     };
+    if (!_overlay->proposedSum.empty())
+        entry(QStringLiteral("对齐后"), style::accent, 2, -1, Qt::DashLine);
+    if (!_overlay->magnitudes.empty())
+        entry(QStringLiteral("幅度和"), targetColor, 1.5, -1, Qt::DotLine);
     if (!_overlay->sum.empty())
-        entry(QStringLiteral("合成"), Qt::white, 2.5, -1);
+        entry(QStringLiteral("合成"), Qt::white, 2, -1);
     for (auto line = _overlay->lines.rbegin(); line != _overlay->lines.rend(); ++line)
         entry(channelNames[static_cast<std::size_t>(line->channel)], line->color,
               line->strong ? 3 : 2, line->channel);
-    if (!_overlay->note.isEmpty()) {
-        const double width = std::ceil(metrics.horizontalAdvance(_overlay->note));
-        _drawText(painter, _overlay->note, {right - width / 2, centreY});
-    }
+    // The page's switches take the top left of the graph; in a narrow window with many
+    // entries the note gives way (the panel says it too).
+    constexpr double switchesEnd = 220;
+    const double noteWidth = std::ceil(metrics.horizontalAdvance(_overlay->note));
+    if (!_overlay->note.isEmpty() && right - noteWidth >= switchesEnd)
+        _drawText(painter, _overlay->note, {right - noteWidth / 2, centreY});
 }
 
 void EqualizerCurve::_drawGrid(QPainter &painter, QSizeF size)

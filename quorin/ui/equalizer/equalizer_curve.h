@@ -96,9 +96,10 @@ public:
     // Several outputs on one graph: each output's predicted response (dB at each point of the
     // response's grid) in its own colour, the strong one wider; for a group, the magnitude of
     // their complex sum (white) with the sum of their magnitudes (dotted), which it reaches
-    // where they add in phase, and a proposed sum (dashed). A legend along the top names the
-    // outputs; a click on an entry reports its output. While there is one it is drawn instead
-    // of the measurement and its prediction; the shown output's response and markers stay.
+    // where they add in phase ("幅度和"), and a proposed sum ("对齐后", dashed). A legend along
+    // the top names them; a click on an output's entry reports that output. While there is one it
+    // is drawn instead of the measurement and its prediction; the shown output's response and
+    // markers stay.
     struct Overlay {
         struct Line {
             int channel = 0;
@@ -165,8 +166,11 @@ private:
     void _drawSpread(QPainter &painter, QSizeF size);
     // The preview's three lines.
     void _drawPreview(QPainter &painter, QSizeF size);
-    // The overlay's lines and its legend.
+    // The overlay: its layer, then the strong output's line and the sums.
     void _drawOverlay(QPainter &painter, QSizeF size);
+    // The overlay's part that a drag of the shown output leaves alone: the other outputs'
+    // lines and the legend.
+    void _drawOverlayLayer(QPainter &painter, QSizeF size);
 
     OnChanged _onChanged;
     std::vector<Band> _bands; // sorted by frequency
@@ -185,11 +189,14 @@ private:
     std::vector<std::pair<int, QRectF>> _legendAreas; // output, entry as last drawn
     std::vector<double> _predicted; // kept between paints, so that painting allocates nothing
     // The grid as last drawn, for an area of _gridSize at _gridRatio, with the spread when
-    // _gridSpread; _spreadChanged after the spread changed.
+    // _gridSpread and the overlay's layer when there is an overlay; _spreadChanged after the
+    // spread changed.
     QImage _grid;
     QSizeF _gridSize;
     qreal _gridRatio = 0;
     bool _gridSpread = false;
+    // The overlay's other outputs or its legend changed, or it came or went.
+    bool _overlayChanged = false;
     bool _spreadChanged = false;
     bool _moved = false;
     double _dragGain = 0.0;

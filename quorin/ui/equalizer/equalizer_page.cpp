@@ -239,8 +239,18 @@ EqualizerPage::EqualizerPage(QWidget *parent)
     // So does the sum of outputs; one panel at a time.
     _sum = new AcousticSumPanel(_curve, _fileBar, bands, this);
     layout->insertWidget(layout->indexOf(bands) + 1, _sum);
-    _fileBar->addTool(_sum->overlaySwitch());
-    _fileBar->addTool(_sum->openButton());
+    // The graph's own switches sit in its top margin, left of the legend, above the +10 dB
+    // line and its markers.
+    auto *graphTools = new QWidget(_curve);
+    auto *toolRow = new QHBoxLayout(graphTools);
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    toolRow->setSpacing(6);
+    for (QWidget *tool : {static_cast<QWidget *>(_sum->overlaySwitch()), _sum->openButton()}) {
+        tool->setFixedHeight(24);
+        toolRow->addWidget(tool);
+    }
+    graphTools->adjustSize();
+    graphTools->move(30, 0);
     _fileBar->setAutoEqAction([this] {
         _sum->close();
         _autoEq->open();
@@ -263,6 +273,7 @@ EqualizerPage::EqualizerPage(QWidget *parent)
             return;
         self->_refreshStrip();
         self->_curve->rebuild();
+        self->_sum->settingsChanged();
     });
     _refreshStrip();
     _refreshVolumes();

@@ -121,11 +121,6 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
     watch->watch(Equalizer::instance()).watch(Selection::instance());
 }
 
-void TuningFileBar::addTool(QWidget *tool)
-{
-    layout()->addWidget(tool);
-}
-
 bool TuningFileBar::hasMeasurement(int channel) const
 {
     return !measurements(channel).empty();

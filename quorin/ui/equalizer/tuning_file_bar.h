@@ -52,8 +52,6 @@ public:
     {
         _measurementsListeners.push_back(std::move(listener));
     }
-    // Places another of the page's buttons at the end of the row.
-    void addTool(QWidget *tool);
 
     void importEq();
     void exportEq();
