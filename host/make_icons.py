@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws Norvane's icon: a dark rounded square with an equalizer curve and
-five band markers in the accent colour. Writes linux/norvane.png (256 x 256)
+five band markers in the accent colour. Writes linux/norvane.png (256 x 256),
+linux/icons/norvane-N.png in the hicolor sizes the package installs (16 to 512)
 and windows/norvane.ico (16, 24, 32, 48, 64 and 256 pixels, PNG-compressed
 entries) next to this script. Standard library only; run it again after
 changing the drawing."""
@@ -122,9 +123,12 @@ def ico(images):
 
 def main():
     here = Path(__file__).resolve().parent
-    images = [(size, png(size, render(size))) for size in (16, 24, 32, 48, 64, 256)]
-    (here / "linux" / "norvane.png").write_bytes(images[-1][1])
-    (here / "windows" / "norvane.ico").write_bytes(ico(images))
+    images = {size: png(size, render(size)) for size in (16, 24, 32, 48, 64, 128, 256, 512)}
+    (here / "linux" / "norvane.png").write_bytes(images[256])
+    for size, image in images.items():
+        (here / "linux" / "icons" / f"norvane-{size}.png").write_bytes(image)
+    (here / "windows" / "norvane.ico").write_bytes(
+        ico([(size, images[size]) for size in (16, 24, 32, 48, 64, 256)]))
 
 
 if __name__ == "__main__":

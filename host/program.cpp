@@ -45,7 +45,7 @@ int runProgram(int &argc, char **argv, const HostArguments &arguments, const Pro
     QApplication::setApplicationName(QStringLiteral("Norvane"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/norvane/norvane.png")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("norvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.norvane.Norvane"));
 
     // What Qt left of the command line after taking its own options.
     std::vector<std::string> left;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the suites under AddressSanitizer
 # and UndefinedBehaviorSanitizer (preset 'dev'), the same suites built
-# optimised (preset 'release', what scripts/run.sh starts), then each fuzz
+# optimised (preset 'release', what scripts/run.sh starts), the Debian package
+# made from it installed into a scratch root and started, then each fuzz
 # target for a bounded time (preset 'fuzz', clang + libFuzzer). Fails on the
 # first failure.
 set -euo pipefail
@@ -16,6 +17,7 @@ ctest --preset dev
 cmake --preset release
 cmake --build --preset release
 ctest --preset release
+bash scripts/package_test.sh
 
 cmake --preset fuzz
 cmake --build --preset fuzz

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the Debian package (preset 'release'), unpacks it into a scratch root, checks its
+# desktop entry and AppStream metainfo with the desktops' own validators, runs the installed
+# norvane-cli, and starts the installed program offscreen against the simulated amplifier: it
+# must still be running after a few seconds (its module and engine found in the package, not
+# in the build tree). Fails on the first problem.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target package
+
+deb=$(ls -t build/release/norvane_*.deb | head -n 1)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb --field "$deb"
+dpkg -x "$deb" "$root"
+
+for file in usr/bin/Norvane usr/bin/norvane-cli usr/lib/norvane/Norvane \
+    usr/lib/norvane/norvane-cli usr/lib/norvane/data/app.so \
+    usr/share/applications/org.norvane.Norvane.desktop \
+    usr/share/metainfo/org.norvane.Norvane.metainfo.xml \
+    usr/share/man/man1/norvane-cli.1 \
+    usr/share/icons/hicolor/16x16/apps/norvane.png \
+    usr/share/icons/hicolor/256x256/apps/norvane.png; do
+    if [ ! -e "$root/$file" ]; then
+        echo "The package has no $file" >&2
+        exit 1
+    fi
+done
+desktop-file-validate "$root/usr/share/applications/org.norvane.Norvane.desktop"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.norvane.Norvane.metainfo.xml"
+man -l "$root/usr/share/man/man1/norvane-cli.1" >/dev/null
+
+# The build tree moved out of the way: the installed programs must not reach into it.
+"$root/usr/bin/norvane-cli" preset new "$root/factory.tuner"
+"$root/usr/bin/norvane-cli" preset dump "$root/factory.tuner" >/dev/null
+if ldd "$root/usr/lib/norvane/Norvane" "$root/usr/lib/norvane/data/app.so" | grep -q "$PWD/build"; then
+    echo "The installed program loads libraries from the build tree:" >&2
+    ldd "$root/usr/lib/norvane/Norvane" "$root/usr/lib/norvane/data/app.so" >&2
+    exit 1
+fi
+
+log=$root/norvane.log
+status=0
+XDG_CONFIG_HOME=$root/config QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/Norvane" \
+    --simulate >"$log" 2>&1 || status=$?
+if [ "$status" -ne 124 ]; then
+    echo "The installed Norvane ended by itself (exit $status) instead of running:" >&2
+    cat "$log" >&2
+    exit 1
+fi
+echo "The package installs and the installed Norvane runs: $deb"
