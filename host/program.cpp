@@ -9,6 +9,9 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QSettings>
 #include <QSize>
 #include <QTimer>
 
@@ -37,11 +40,33 @@ simulated::AmplifierOptions simulatedAmplifier()
     return options;
 }
 
+// Where the window's place and size are kept between runs.
+const QString geometryKey = QStringLiteral("window/geometry");
+
+// The window where the last run left it, moved onto a screen there is now when that place is
+// on none (a monitor unplugged, a smaller display): Qt keeps a restored window within the
+// screen it was on, and one whose screen is gone goes back to the first run's place.
+void restoreWindow(QMainWindow &window)
+{
+    const QByteArray kept = QSettings().value(geometryKey).toByteArray();
+    if (kept.isEmpty() || !window.restoreGeometry(kept))
+        return;
+    const QRect frame = window.frameGeometry();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        // The title bar's middle must be reachable to move the window.
+        if (screen->availableGeometry().contains(QPoint(frame.center().x(), frame.top() + 10)))
+            return;
+    }
+    window.move(windowOrigin);
+    window.resize(windowSize);
+}
+
 } // namespace
 
 int runProgram(int &argc, char **argv, const HostArguments &arguments, const ProgramSetup &setup)
 {
     QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Norvane"));
     QApplication::setApplicationName(QStringLiteral("Norvane"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/norvane/norvane.png")));
@@ -91,11 +116,14 @@ int runProgram(int &argc, char **argv, const HostArguments &arguments, const Pro
     // the size is the content's.
     window.move(windowOrigin);
     window.resize(windowSize);
+    restoreWindow(window);
     window.show();
     if (setup.started)
         QTimer::singleShot(0, &window, [&window, &setup] { setup.started(window); });
     // Closing the last window ends the event loop with 0.
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    QSettings().setValue(geometryKey, window.saveGeometry());
+    return status;
 }
 
 } // namespace host

@@ -299,8 +299,10 @@ ModalDialog *PresetActions::_askToSaveToFile(const QString &text, std::function<
 std::optional<QString> PresetActions::_writePresetFile(const DataCenter &contents)
 {
     QWidget *host = ModalDialog::hostOf(_home);
-    const auto path = _files.save(
-        host, {.title = "Please select an output file:", .filter = {}, .suggestedName = "a.tuner"});
+    const auto path = _files.save(host, {.title = "Please select an output file:",
+                                         .filter = {},
+                                         .suggestedName = "a.tuner",
+                                         .kind = "presets"});
     if (!path)
         return std::nullopt;
     const auto saved = Config::save(filesystemPath(*path), contents);
@@ -316,8 +318,8 @@ std::optional<QString> PresetActions::_writePresetFile(const DataCenter &content
 void PresetActions::importPreset()
 {
     QWidget *host = ModalDialog::hostOf(_home);
-    const auto path =
-        _files.open(host, {.title = {}, .filter = "tuner (*.tuner)", .suggestedName = {}});
+    const auto path = _files.open(
+        host, {.title = {}, .filter = "tuner (*.tuner)", .suggestedName = {}, .kind = "presets"});
     if (!path)
         return;
     const std::filesystem::path file = filesystemPath(*path);

@@ -1,13 +1,30 @@
 #include "quorin/ui/file_picker.h"
 
+#include "quorin/ui/user_settings.h"
+
+#include <QDir>
 #include <QFileDialog>
 
 namespace quorin {
 namespace {
 
-std::optional<QString> picked(const QString &path)
+// The file picked, its folder remembered for the next dialog of its kind.
+std::optional<QString> picked(const FileQuestion &question, const QString &path)
 {
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    if (path.isEmpty())
+        return std::nullopt;
+    settings::rememberFolder(question.kind, path);
+    return path;
+}
+
+// Where the dialog starts: the folder of the last file of its kind, with the suggested name.
+QString startIn(const FileQuestion &question)
+{
+    const QString folder = settings::lastFolder(question.kind);
+    if (folder.isEmpty())
+        return question.suggestedName;
+    return question.suggestedName.isEmpty() ? folder
+                                            : QDir(folder).filePath(question.suggestedName);
 }
 
 } // namespace
@@ -16,17 +33,20 @@ FilePicker FilePicker::nativeDialogs()
 {
     FilePicker picker;
     picker.open = [](QWidget *parent, const FileQuestion &question) {
-        return picked(
-            QFileDialog::getOpenFileName(parent, question.title, QString(), question.filter));
+        return picked(question, QFileDialog::getOpenFileName(parent, question.title,
+                                                             startIn(question), question.filter));
     };
     picker.save = [](QWidget *parent, const FileQuestion &question) {
-        return picked(QFileDialog::getSaveFileName(parent, question.title, question.suggestedName,
-                                                   question.filter));
+        return picked(question, QFileDialog::getSaveFileName(parent, question.title,
+                                                             startIn(question), question.filter));
     };
     picker.openSeveral = [](QWidget *parent, const FileQuestion &question) {
-        const QStringList paths =
-            QFileDialog::getOpenFileNames(parent, question.title, QString(), question.filter);
-        return paths.isEmpty() ? std::nullopt : std::optional<QStringList>(paths);
+        const QStringList paths = QFileDialog::getOpenFileNames(parent, question.title,
+                                                                startIn(question), question.filter);
+        if (paths.isEmpty())
+            return std::optional<QStringList>();
+        settings::rememberFolder(question.kind, paths.front());
+        return std::optional<QStringList>(paths);
     };
     return picker;
 }

@@ -11,11 +11,14 @@ class QWidget;
 namespace quorin {
 
 // What a file dialog shows: its title, the name filters ("tuner (*.tuner)", ";;" between
-// several; empty for every file) and, when saving, the name it suggests.
+// several; empty for every file), when saving, the name it suggests, and the kind of file
+// ("presets", "eq", "measurements"): the dialog opens in the folder the last file of that
+// kind was picked in.
 struct FileQuestion {
     QString title;
     QString filter;
     QString suggestedName;
+    QString kind = {};
 };
 
 // Where the screens get the names of the files they read and write; the tests replace the

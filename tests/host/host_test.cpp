@@ -50,6 +50,7 @@ private slots:
     void windowOpensScaledAndClosesWithZero_data();
     void windowOpensScaledAndClosesWithZero();
     void argumentsReachTheModuleAsUtf8();
+    void windowOpensWhereItWasLeft();
 
 private:
     // A folder holding a copy of the host and, unless `module` is empty, that
@@ -91,6 +92,9 @@ Run HostTest::_run(const QString &folder, const QStringList &arguments,
     variables.remove("STAND_IN_VIEW");
     // No system bus: Qt Bluetooth finds no adapter, as on a machine without one.
     variables.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+    // Settings of its own, as on a machine where Norvane never ran (unless the test gives some).
+    const QTemporaryDir settings;
+    variables.insert("XDG_CONFIG_HOME", settings.path());
     for (const auto &[name, value] : environment)
         variables.insert(name, value);
 
@@ -253,6 +257,36 @@ void HostTest::argumentsReachTheModuleAsUtf8()
                                         "--help"};
     QCOMPARE(reportedArguments(run.output), expected);
     QCOMPARE(reported(run.output, "argument count"), QByteArray::number(expected.size()));
+}
+
+// The window's place and size outlive the run; a place on no screen there is now (a monitor
+// unplugged) is not kept.
+void HostTest::windowOpensWhereItWasLeft()
+{
+    const QTemporaryDir settings;
+    const QString folder = _install("stand-in", STAND_IN_MODULE);
+    const auto runPlacing = [&](const QString &place) {
+        QList<QPair<QString, QString>> environment{{"XDG_CONFIG_HOME", settings.path()}};
+        if (!place.isEmpty())
+            environment.append({"STAND_IN_VIEW", "place:" + place});
+        return _run(folder, {"--simulate"}, environment);
+    };
+    Run run = runPlacing("40,30,700,500");
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    run = runPlacing({});
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    QCOMPARE(reported(run.output, "geometry"), QByteArray("40 30 700 500"));
+
+    // The offscreen platform's one screen is 800 x 600.
+    run = runPlacing("5000,4000,700,500");
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    run = runPlacing({});
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    const QList<QByteArray> geometry = reported(run.output, "geometry").split(' ');
+    QCOMPARE(geometry.size(), 4);
+    QVERIFY2(geometry[0].toInt() >= 0 && geometry[0].toInt() < 800 && geometry[1].toInt() >= 0 &&
+                 geometry[1].toInt() < 600,
+             reported(run.output, "geometry").constData());
 }
 
 QTEST_GUILESS_MAIN(HostTest)

@@ -4,7 +4,8 @@
 // of the window on standard output, then closes the window.
 //
 // STAND_IN_VIEW=none makes the entry point refuse to create a view,
-// STAND_IN_VIEW=throw makes it throw.
+// STAND_IN_VIEW=throw makes it throw, STAND_IN_VIEW=place:X,Y,W,H moves and sizes the window
+// so before it closes it (as a user would before quitting).
 
 #include "engine/app_module.h"
 #include "engine/channels.h"
@@ -12,6 +13,7 @@
 
 #include <QLabel>
 #include <QPaintEvent>
+#include <QStringList>
 #include <QTimer>
 #include <QWindow>
 
@@ -80,6 +82,15 @@ private:
         for (const std::string &argument : _arguments)
             std::printf("argument: %s\n", argument.c_str());
         std::fflush(stdout);
+        const char *behaviour = std::getenv("STAND_IN_VIEW");
+        const QString mode = QString::fromLocal8Bit(behaviour != nullptr ? behaviour : "");
+        if (mode.startsWith(QStringLiteral("place:"))) {
+            const QStringList values = mode.mid(6).split(u',');
+            if (values.size() == 4) {
+                top->move(values[0].toInt(), values[1].toInt());
+                top->resize(values[2].toInt(), values[3].toInt());
+            }
+        }
         top->close();
     }
 

@@ -12,6 +12,7 @@
 #include "quorin/ui/number_field.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
+#include "quorin/ui/user_settings.h"
 #include "quorin/value_ranges.h"
 
 #include <QCheckBox>
@@ -63,6 +64,13 @@ double shownMilliseconds(int output)
     return 2 * Delay::instance().get(output);
 }
 
+// Where the distances and the temperature of 按距离 are kept between runs.
+const QString temperatureKey = QStringLiteral("distances/temperature");
+QString distanceKey(const QString &output)
+{
+    return "distances/" + output;
+}
+
 } // namespace
 
 DelayPhasePage::DelayPhasePage(QWidget *parent)
@@ -88,6 +96,7 @@ DelayPhasePage::DelayPhasePage(QWidget *parent)
     }
 
     _showDistances(false);
+    _restoreDistances();
 
     auto *delayWatch = new NotifierWatch(this, [this] { _rebuildDelays(); });
     delayWatch->watch(Delay::instance());
@@ -156,6 +165,15 @@ QWidget *DelayPhasePage::_buildPart(int index, const QString &name)
     distance->setContentsMargins(8, 0, 0, 0);
     row.distance = numberField(QStringLiteral("距离"), row.distancePart);
     row.distance->setAccessibleName(name + QStringLiteral(" 距离"));
+    // The distances typed are kept for the next run: a tuner measures a car once.
+    connect(row.distance, &QLineEdit::editingFinished, this, [field = row.distance, name] {
+        const TypedNumber entry = readTypedNumber(field->text());
+        if (entry.kind == TypedNumber::Kind::Empty)
+            settings::setValue(distanceKey(name), QString());
+        else if (entry.kind == TypedNumber::Kind::Number && entry.value >= 0 &&
+                 entry.value <= tuning::maxDistanceCm)
+            settings::setValue(distanceKey(name), field->text().trimmed());
+    });
     distance->addWidget(row.distance);
     distance->addWidget(whiteLabel(QStringLiteral("cm"), row.distancePart));
     layout->addWidget(row.distancePart);
@@ -206,9 +224,27 @@ void DelayPhasePage::_showDistances(bool shown)
         row.distancePart->setVisible(shown);
 }
 
+void DelayPhasePage::_restoreDistances()
+{
+    for (int output = 0; output < channelCount; ++output) {
+        const QString kept = settings::value(distanceKey(channelNames[output])).toString();
+        const TypedNumber entry = readTypedNumber(kept);
+        if (entry.kind == TypedNumber::Kind::Number && entry.value >= 0 &&
+            entry.value <= tuning::maxDistanceCm)
+            _rows[output].distance->setText(kept);
+    }
+    bool isNumber = false;
+    const double celsius = settings::value(temperatureKey).toDouble(&isNumber);
+    if (isNumber && celsius >= tuning::minCelsius && celsius <= tuning::maxCelsius) {
+        _temperature->setText(QString::number(celsius));
+        _setCelsius(celsius);
+    }
+}
+
 void DelayPhasePage::_setCelsius(double celsius)
 {
     _celsius = celsius;
+    settings::setValue(temperatureKey, celsius);
     for (auto &row : _rows)
         row.delay->setCentimetresPerMillisecond(tuning::centimetresPerMillisecond(celsius));
 }

@@ -61,6 +61,8 @@ private:
 
     QWidget *_buildDistanceBar();
     void _showDistances(bool shown);
+    // The distances and the temperature kept from an earlier run.
+    void _restoreDistances();
     void _setCelsius(double celsius);
 
     QWidget *_buildPart(int index, const QString &name);

@@ -18,6 +18,7 @@
 #include "quorin/ui/number_field.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
+#include "quorin/ui/user_settings.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -80,6 +81,8 @@ double meanOver(const std::vector<double> &loss, std::pair<double, double> range
     return count > 0 ? total / count : nan;
 }
 
+const QString overlayKey = QStringLiteral("curve/allOutputs");
+
 bool samePoints(const std::vector<tuning::MeasuredPoint> &a,
                 const std::vector<tuning::MeasuredPoint> &b)
 {
@@ -122,7 +125,11 @@ AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, 
         .watch(Phase::instance())
         .watch(Selection::instance());
     _selected = DataCenter::currentEqualizerChannel();
+    // Every output on the graph, if it was last time.
+    _overlayOn = settings::value(overlayKey, false).toBool();
+    _overlaySwitch->setChecked(_overlayOn);
     hide();
+    _refresh();
 }
 
 // An alignment still running goes on in the pool with its own copy of what it needs; its
@@ -227,6 +234,7 @@ void AcousticSumPanel::setOverlayShown(bool shown)
 {
     _overlaySwitch->setChecked(shown);
     _overlayOn = shown;
+    settings::setValue(overlayKey, shown);
     _refresh();
 }
 

@@ -469,7 +469,8 @@ void AutoEqPanel::loadTarget()
     const auto path =
         picker.open ? picker.open(this, {.title = "目标文件",
                                          .filter = "文本文件 (*.txt *.csv *.frd);;所有文件 (*)",
-                                         .suggestedName = {}})
+                                         .suggestedName = {},
+                                         .kind = "measurements"})
                     : std::nullopt;
     if (!path)
         return;

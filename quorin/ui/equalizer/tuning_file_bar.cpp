@@ -18,6 +18,7 @@
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
+#include "quorin/ui/user_settings.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -54,18 +55,25 @@ void setOutputVolume(int channel, std::int64_t hundredths)
     VolumeMessage(channel).send();
 }
 
-// The smoothing of a measurement's average, as the drop-down offers it.
-constexpr std::array<std::pair<tuning::Smoothing, const char *>, 4> smoothings{{
-    {tuning::Smoothing::none, "不平滑"},
-    {tuning::Smoothing::twelfthOctave, "1/12 倍频程"},
-    {tuning::Smoothing::sixthOctave, "1/6 倍频程"},
-    {tuning::Smoothing::thirdOctave, "1/3 倍频程"},
+// The smoothing of a measurement's average, as the drop-down offers it and as the settings
+// keep the choice.
+struct SmoothingChoice {
+    tuning::Smoothing smoothing;
+    const char *text;
+    const char *kept;
+};
+constexpr std::array<SmoothingChoice, 4> smoothings{{
+    {tuning::Smoothing::none, "不平滑", "none"},
+    {tuning::Smoothing::twelfthOctave, "1/12 倍频程", "1/12"},
+    {tuning::Smoothing::sixthOctave, "1/6 倍频程", "1/6"},
+    {tuning::Smoothing::thirdOctave, "1/3 倍频程", "1/3"},
 }};
+const QString smoothingKey = QStringLiteral("curve/smoothing");
 
 int smoothingIndex(tuning::Smoothing smoothing)
 {
     for (std::size_t i = 0; i < smoothings.size(); ++i) {
-        if (smoothings[i].first == smoothing)
+        if (smoothings[i].smoothing == smoothing)
             return static_cast<int>(i);
     }
     return -1;
@@ -96,13 +104,17 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
     styleDropDown(_smoothingBox);
     _smoothingBox->setAccessibleName("平滑");
     _smoothingBox->setToolTip("测量平均的平滑");
-    for (const auto &[smoothing, text] : smoothings)
-        _smoothingBox->addItem(QString::fromUtf8(text));
+    for (const auto &choice : smoothings)
+        _smoothingBox->addItem(QString::fromUtf8(choice.text));
+    // The smoothing chosen last time: a display choice kept between runs.
+    if (const auto kept =
+            tuning::parseSmoothing(settings::value(smoothingKey).toString().toStdString()))
+        _smoothing = *kept;
     _smoothingBox->setCurrentIndex(smoothingIndex(_smoothing));
     // Only a choice of the user reports; setSmoothing shows its own.
     connect(_smoothingBox, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(smoothings.size()))
-            setSmoothing(smoothings[static_cast<std::size_t>(index)].first);
+            setSmoothing(smoothings[static_cast<std::size_t>(index)].smoothing);
     });
     row->addWidget(_smoothingBox);
     row->addWidget(makeClickButton(
@@ -137,6 +149,9 @@ void TuningFileBar::setSmoothing(tuning::Smoothing smoothing)
     _smoothingBox->setCurrentIndex(smoothingIndex(smoothing));
     if (std::exchange(_smoothing, smoothing) == smoothing)
         return;
+    settings::setValue(
+        smoothingKey,
+        QString::fromLatin1(smoothings[static_cast<std::size_t>(smoothingIndex(smoothing))].kept));
     _showMeasurement();
     _measurementsChanged();
 }
@@ -149,7 +164,8 @@ void TuningFileBar::_measurementsChanged()
 
 std::optional<QStringList> TuningFileBar::_pickSeveral(const QString &title)
 {
-    const FileQuestion question{.title = title, .filter = textFilter, .suggestedName = {}};
+    const FileQuestion question{
+        .title = title, .filter = textFilter, .suggestedName = {}, .kind = "measurements"};
     if (_picker.openSeveral)
         return _picker.openSeveral(this, question);
     const auto path = _picker.open ? _picker.open(this, question) : std::nullopt;
@@ -159,7 +175,8 @@ std::optional<QStringList> TuningFileBar::_pickSeveral(const QString &title)
 std::optional<std::pair<QString, std::string>> TuningFileBar::_openText(const QString &title,
                                                                         const QString &refusal)
 {
-    const FileQuestion question{.title = title, .filter = textFilter, .suggestedName = {}};
+    const FileQuestion question{
+        .title = title, .filter = textFilter, .suggestedName = {}, .kind = "eq"};
     const auto path = _picker.open ? _picker.open(this, question) : std::nullopt;
     if (!path)
         return std::nullopt;
@@ -239,7 +256,8 @@ void TuningFileBar::exportEq()
     const auto path = _picker.save(
         this, {.title = "导出EQ",
                .filter = "文本文件 (*.txt)",
-               .suggestedName = channelNames[static_cast<std::size_t>(channel)] + ".txt"});
+               .suggestedName = channelNames[static_cast<std::size_t>(channel)] + ".txt",
+               .kind = "eq"});
     if (!path)
         return;
     const std::string text = tuning::toPeqText(DataCenter::instance(), channel);

@@ -218,6 +218,14 @@ private slots:
         QCOMPARE(DataCenter::instance().activeMode.delays, before);
         // The distances stay while the page is there.
         QCOMPARE(_page->distanceField(0)->text(), QString("120"));
+
+        // And for the next run: a page made afresh shows the distances and the temperature
+        // confirmed, but not the distance that was out of range.
+        _page = std::make_unique<DelayPhasePage>();
+        const QStringList kept{"120", "150", "", "215", ""};
+        for (int output = 0; output < static_cast<int>(kept.size()); ++output)
+            QCOMPARE(_page->distanceField(output)->text(), kept[output]);
+        QCOMPARE(_page->temperatureField()->text(), QString("25"));
     }
 
     void delayDisplay_data()

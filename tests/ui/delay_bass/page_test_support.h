@@ -8,6 +8,7 @@
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QAbstractButton>
+#include <QSettings>
 #include <QTest>
 
 #include <memory>
@@ -42,10 +43,11 @@ private:
     Communicator *_next;
 };
 
-// Shows a page alone in a window of the main screen's size.
+// Shows a page alone in a window of the main screen's size, with the settings of a first run.
 template<typename Page>
 std::unique_ptr<Page> showPage()
 {
+    QSettings().clear();
     auto page = std::make_unique<Page>();
     page->resize(1280, 600);
     page->show();

@@ -22,6 +22,7 @@
 #include "tests/ui/delay_bass/page_test_support.h"
 #include "tests/ui/support/ui_test_support.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -282,6 +283,31 @@ private slots:
         QCOMPARE(panel()->group(), (std::vector<int>{0, 1, 3}));
         QVERIFY(clickText(_session.app(), "RL"));
         QTRY_COMPARE_WITH_TIMEOUT(panel()->group(), std::vector<int>{2}, timeout);
+    }
+
+    // The graph's display choices are kept for the next run: the smoothing of the
+    // measurements and every output on the graph. A first run shows neither.
+    void displayChoicesOutliveTheRun()
+    {
+        start();
+        auto *smoothing = page()->fileBar()->smoothingBox();
+        smoothing->setFocus();
+        QTest::keyClick(smoothing, Qt::Key_End);
+        QCOMPARE(page()->fileBar()->smoothing(), tuning::Smoothing::thirdOctave);
+        QVERIFY(clickText(_session.app(), "全部输出"));
+        QVERIFY(panel()->overlayShown());
+
+        _session.restart();
+        QVERIFY(clickText(_session.app(), "EQ分频"));
+        QCOMPARE(page()->fileBar()->smoothing(), tuning::Smoothing::thirdOctave);
+        QCOMPARE(page()->fileBar()->smoothingBox()->currentText(), QString("1/3 倍频程"));
+        QVERIFY(panel()->overlayShown());
+        QTRY_VERIFY_WITH_TIMEOUT(page()->curve()->overlay().has_value(), timeout);
+
+        start();
+        QCOMPARE(page()->fileBar()->smoothing(), tuning::Smoothing::sixthOctave);
+        QVERIFY(!panel()->overlayShown());
+        QVERIFY(!page()->curve()->overlay().has_value());
     }
 };
 

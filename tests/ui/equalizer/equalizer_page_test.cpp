@@ -119,6 +119,7 @@ private slots:
 
     void init()
     {
+        ui_test::freshSettings();
         _pageWindow = std::make_unique<QWidget>();
         _pageWindow->resize(1280, 720);
         _page = new EqualizerPage(_pageWindow.get());

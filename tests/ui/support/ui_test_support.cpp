@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QSettings>
 #include <QTest>
 
 #include <algorithm>
@@ -80,6 +81,11 @@ bool bluetoothShownAvailable(QWidget *root)
     return button != nullptr && button->toolTip().isEmpty();
 }
 
+void freshSettings()
+{
+    QSettings().clear();
+}
+
 bool clickText(QWidget *root, const QString &name, int timeout)
 {
     QWidget *widget = nullptr;
@@ -108,6 +114,12 @@ Session::~Session()
 }
 
 void Session::start(const QString &options)
+{
+    freshSettings(); // a fresh program has no settings of an earlier test
+    restart(options);
+}
+
+void Session::restart(const QString &options)
 {
     _app.reset();
     _window.reset();

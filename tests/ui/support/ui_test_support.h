@@ -50,6 +50,10 @@ bool hasAction(QWidget *widget);
 // naming what keeps it from working).
 bool bluetoothShownAvailable(QWidget *root);
 
+// Empties the settings of the test program (see isolated_settings.cpp), as on a machine where
+// Norvane never ran.
+void freshSettings();
+
 // Waits up to `timeout` ms for a visible, enabled widget named `name` under `root` that takes
 // taps (views rebuild in the next turn of the event loop), then clicks its centre once; false
 // when none shows up.
@@ -107,6 +111,9 @@ public:
     // A fresh store and program against a new amplifier configured by `options` (the simulated
     // amplifier's option string); what an earlier start built goes first.
     void start(const QString &options = {});
+    // Starts the program again with the settings the last run left, as a user who quits and
+    // starts it again (start() begins from none).
+    void restart(const QString &options = {});
 
     // Taps the connection button and picks the one amplifier listed; nullptr when the button,
     // the dialog or the amplifier did not show up.
