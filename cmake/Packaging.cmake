@@ -57,8 +57,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # on X11 and Wayland) are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# BlueZ for a real amplifier, a font with the screens' Chinese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, fonts-noto-cjk | fonts-wqy-microhei")
+# BlueZ for a real amplifier, a font with the screens' Chinese, Qt's own dialogs in Chinese.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "bluez, fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${NORVANE_HOMEPAGE})
 set(CPACK_STRIP_FILES ON)
 include(CPack)

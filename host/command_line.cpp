@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <iterator>
+
 namespace host {
 
 HostArguments splitHostArguments(const std::vector<std::string> &arguments)
@@ -14,12 +16,17 @@ HostArguments splitHostArguments(const std::vector<std::string> &arguments)
     // express, so it is taken out before the parser sees the arguments.
     QStringList forParser;
     bool optionsEnded = false;
-    for (const std::string &argument : arguments) {
+    for (auto at = arguments.begin(); at != arguments.end(); ++at) {
+        const std::string &argument = *at;
         optionsEnded = optionsEnded || argument == "--";
         if (!optionsEnded && argument == "--simulate") {
             split.simulateOptions = std::string();
         } else if (!optionsEnded && argument.starts_with("--simulate=")) {
             split.simulateOptions = argument.substr(std::string_view("--simulate=").size());
+        } else if (!optionsEnded && argument == "--language") {
+            split.language = std::next(at) != arguments.end() ? *++at : std::string();
+        } else if (!optionsEnded && argument.starts_with("--language=")) {
+            split.language = argument.substr(std::string_view("--language=").size());
         } else {
             split.moduleArguments.push_back(argument);
             forParser.push_back(QString::fromStdString(argument));
@@ -40,12 +47,20 @@ HostArguments splitHostArguments(const std::vector<std::string> &arguments)
 
 std::optional<std::string> firstUnknownOption(const std::vector<std::string> &arguments)
 {
-    for (const std::string &argument : arguments) {
+    for (auto at = arguments.begin(); at != arguments.end(); ++at) {
+        const std::string &argument = *at;
         if (argument == "--")
             break;
+        // Its value is no option, whatever it looks like.
+        if (argument == "--language") {
+            if (std::next(at) == arguments.end())
+                break;
+            ++at;
+            continue;
+        }
         const bool known = argument == "--simulate" || argument.starts_with("--simulate=") ||
-                           argument == "-h" || argument == "--help" || argument == "-?" ||
-                           argument == "--help-all";
+                           argument.starts_with("--language=") || argument == "-h" ||
+                           argument == "--help" || argument == "-?" || argument == "--help-all";
         // A lone "-" is an argument, as for most programs.
         if (!known && argument.size() > 1 && argument.front() == '-')
             return argument;
@@ -53,9 +68,16 @@ std::optional<std::string> firstUnknownOption(const std::vector<std::string> &ar
     return std::nullopt;
 }
 
+std::optional<std::string> languageError(const HostArguments &arguments)
+{
+    if (!arguments.language || *arguments.language == "zh" || *arguments.language == "en")
+        return std::nullopt;
+    return "--language takes zh (Chinese) or en (English), not '" + *arguments.language + "'";
+}
+
 std::string usageLine()
 {
-    return "Usage: Norvane [--simulate[=OPTIONS]] [-- ARGUMENT...]\n";
+    return "Usage: Norvane [--simulate[=OPTIONS]] [--language=zh|en] [-- ARGUMENT...]\n";
 }
 
 std::string usageText()
@@ -69,7 +91,11 @@ Options:
                         (interval is 5 unless given, so that the parameters
                         load as over a real link):
 )" + simulated::AmplifierOptions::help(4) +
-           R"(  -h, --help            show this help and exit
+           R"(  --language=zh|en      the language of the screens, Chinese or English, for
+                        this run; without it, the one last chosen on the About
+                        page, or else English on an English system (en_*
+                        locale) and Chinese otherwise
+  -h, --help            show this help and exit
 
 Qt's own options (-platform, -style, ...) are read by Qt; any other option is
 refused. Arguments that are no options, and everything after "--", are

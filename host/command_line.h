@@ -11,6 +11,9 @@ namespace host {
 struct HostArguments {
     // --simulate (empty text) or --simulate=OPTIONS: the simulated amplifier.
     std::optional<std::string> simulateOptions;
+    // --language=CODE or --language CODE: the language of the screens, as given (the program
+    // checks it is "zh" or "en"); empty text when the value is missing.
+    std::optional<std::string> language;
     // -h, --help, -?, --help-all.
     bool help = false;
     // Every other argument, in order and byte for byte (UTF-8).
@@ -26,6 +29,9 @@ HostArguments splitHostArguments(const std::vector<std::string> &arguments);
 // nor Qt knows, up to a "--"; a mistyped option ("--simualte") must not
 // start the program on real Bluetooth as if nothing had been asked.
 std::optional<std::string> firstUnknownOption(const std::vector<std::string> &arguments);
+
+// The message for a --language other than "zh" or "en"; nullopt when it is fine or not given.
+std::optional<std::string> languageError(const HostArguments &arguments);
 
 // The text printed for --help, and its first line.
 std::string usageText();

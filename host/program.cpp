@@ -82,6 +82,15 @@ int runProgram(int &argc, char **argv, const HostArguments &arguments, const Pro
         return exitUsage;
     }
 
+    if (const auto error = languageError(arguments)) {
+        std::cerr << "Norvane: " << *error << "\nTry 'Norvane --help'.\n";
+        return exitUsage;
+    }
+    // The module reads the language first among its arguments.
+    std::vector<std::string> moduleArguments = arguments.moduleArguments;
+    if (arguments.language)
+        moduleArguments.insert(moduleArguments.begin(), "--language=" + *arguments.language);
+
     engine::QtEventLoop loop;
     engine::Engine engine(loop);
     auto backend =
@@ -105,7 +114,7 @@ int runProgram(int &argc, char **argv, const HostArguments &arguments, const Pro
     // first and its channels never outlive them.
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Norvane"));
-    QWidget *view = module.createView(engine, arguments.moduleArguments, &window);
+    QWidget *view = module.createView(engine, moduleArguments, &window);
     if (view == nullptr) {
         std::cerr << "Norvane: " << module.errorString().toStdString() << '\n';
         return exitModuleFailure;

@@ -28,6 +28,7 @@
 #include "quorin/models/solo.h"
 #include "quorin/models/source.h"
 #include "quorin/models/volume.h"
+#include "quorin/translation.h"
 
 #include <algorithm>
 #include <array>
@@ -58,6 +59,25 @@ MixView mixOf(const TuningState &state, int kind)
     }
 }
 
+// A word of the step names in the language the program speaks.
+std::string word(const char *source)
+{
+    return translated("History", source);
+}
+
+// `pattern` with %1, %2, … replaced by `arguments`.
+std::string withArguments(std::string pattern, const std::vector<std::string> &arguments)
+{
+    for (std::size_t index = arguments.size(); index-- > 0;) {
+        const std::string marker = "%" + std::to_string(index + 1);
+        for (auto at = pattern.find(marker); at != std::string::npos;
+             at = pattern.find(marker, at + arguments[index].size())) {
+            pattern.replace(at, marker.size(), arguments[index]);
+        }
+    }
+    return pattern;
+}
+
 std::string name(int channel)
 {
     return std::string(outputNames[static_cast<std::size_t>(channel)]);
@@ -65,7 +85,9 @@ std::string name(int channel)
 
 const char *mixKindName(int kind)
 {
-    return kind == MIX_HIGH ? "高电平路由" : kind == MIX_LOW ? "低电平路由" : "数字路由";
+    return kind == MIX_HIGH  ? NORVANE_TRANSLATE_NOOP("History", "高电平路由")
+           : kind == MIX_LOW ? NORVANE_TRANSLATE_NOOP("History", "低电平路由")
+                             : NORVANE_TRANSLATE_NOOP("History", "数字路由");
 }
 
 // The words for one kind of change and the outputs it touched, gathered in the order the
@@ -105,7 +127,9 @@ public:
         for (const int channel : channels)
             words += (words.empty() ? "" : "/") + name(channel);
         words += (words.empty() ? "" : " ") + first.what;
-        return _items.size() > 1 ? words + " 等" : words;
+        return _items.size() > 1
+                   ? withArguments(word(NORVANE_TRANSLATE_NOOP("History", "%1 等")), {words})
+                   : words;
     }
 
 private:
@@ -121,11 +145,15 @@ std::string equalizerWords(const BandList &before, const BandList &after)
 {
     const auto changes = bandChanges(before, after);
     if (changes.count != 1)
-        return "均衡";
-    const std::string bandWords = "频段" + std::to_string(changes.band + 1);
+        return word(NORVANE_TRANSLATE_NOOP("History", "均衡"));
+    const std::string bandWords = withArguments(word(NORVANE_TRANSLATE_NOOP("History", "频段%1")),
+                                                {std::to_string(changes.band + 1)});
     if (changes.gain + changes.frequency + changes.q != 1)
         return bandWords;
-    return bandWords + (changes.gain ? " 增益" : changes.frequency ? " 频率" : " Q");
+    return bandWords + " " +
+           (changes.gain        ? word(NORVANE_TRANSLATE_NOOP("History", "增益"))
+            : changes.frequency ? word(NORVANE_TRANSLATE_NOOP("History", "频率"))
+                                : std::string("Q"));
 }
 
 // The bass page's words for what changed in its settings (on/off, centre frequency, boost,
@@ -133,11 +161,14 @@ std::string equalizerWords(const BandList &before, const BandList &after)
 void addBassWords(ChangeWords &words, const std::array<std::int64_t, 4> &before,
                   const std::array<std::int64_t, 4> &after)
 {
-    static constexpr std::array<const char *, 4> names{"低音管理 开关", "低音管理 中心频点",
-                                                       "低音增强幅度", "低音弹性幅度"};
+    static constexpr std::array<const char *, 4> names{
+        NORVANE_TRANSLATE_NOOP("History", "低音管理 开关"),
+        NORVANE_TRANSLATE_NOOP("History", "低音管理 中心频点"),
+        NORVANE_TRANSLATE_NOOP("History", "低音增强幅度"),
+        NORVANE_TRANSLATE_NOOP("History", "低音弹性幅度")};
     for (std::size_t entry = 0; entry < names.size(); ++entry) {
         if (before[entry] != after[entry])
-            words.add(names[entry]);
+            words.add(word(names[entry]));
     }
 }
 
@@ -189,32 +220,32 @@ std::string describeChange(const TuningState &before, const TuningState &after, 
     const auto &was = before.mode;
     const auto &is = after.mode;
     if (before.masterVolume != after.masterVolume)
-        words.add("总音量");
+        words.add(word(NORVANE_TRANSLATE_NOOP("History", "总音量")));
     if (before.source != after.source)
-        words.add("输入源");
+        words.add(word(NORVANE_TRANSLATE_NOOP("History", "输入源")));
     for (int kind = MIX_HIGH; kind <= MIX_DIGITAL; ++kind) {
         const auto from = mixOf(before, kind);
         const auto to = mixOf(after, kind);
         for (int input = 0; input < inputCount(kind); ++input) {
             if (from.inputs[static_cast<std::size_t>(input)] !=
                 to.inputs[static_cast<std::size_t>(input)])
-                words.add(std::string(mixKindName(kind)) + " " + name(input) + " 相位");
+                words.add(word(mixKindName(kind)) + " " + name(input) + " " +
+                          word(NORVANE_TRANSLATE_NOOP("History", "相位")));
             for (int output = 0; output < channelCount; ++output) {
                 if (from.values[static_cast<std::size_t>(input)]
                                [static_cast<std::size_t>(output)] !=
                     to.values[static_cast<std::size_t>(input)][static_cast<std::size_t>(output)]) {
-                    words.add(std::string(mixKindName(kind)) + " " + name(input) + "→" +
-                              name(output));
+                    words.add(word(mixKindName(kind)) + " " + name(input) + "→" + name(output));
                 }
             }
         }
     }
     if (before.noises != after.noises)
-        words.add("噪声门");
+        words.add(word(NORVANE_TRANSLATE_NOOP("History", "噪声门")));
     if (before.noiseSlave != after.noiseSlave)
-        words.add("从模式");
+        words.add(word(NORVANE_TRANSLATE_NOOP("History", "从模式")));
     if (before.frequencyMixs != after.frequencyMixs)
-        words.add("混频");
+        words.add(word(NORVANE_TRANSLATE_NOOP("History", "混频")));
     addBassWords(words, was.bass, is.bass);
     for (int channel = 0; channel < channelCount; ++channel) {
         const auto c = static_cast<std::size_t>(channel);
@@ -224,24 +255,24 @@ std::string describeChange(const TuningState &before, const TuningState &after, 
     for (int channel = 0; channel < channelCount; ++channel) {
         const auto c = static_cast<std::size_t>(channel);
         if (was.volumes[c] != is.volumes[c])
-            words.add("音量", channel);
+            words.add(word(NORVANE_TRANSLATE_NOOP("History", "音量")), channel);
         if (before.mutes[c] != after.mutes[c])
-            words.add("静音", channel);
+            words.add(word(NORVANE_TRANSLATE_NOOP("History", "静音")), channel);
         if (was.crossOvers[c].highFrequency != is.crossOvers[c].highFrequency ||
             was.crossOvers[c].highSlope != is.crossOvers[c].highSlope) {
-            words.add("高通滤波器", channel);
+            words.add(word(NORVANE_TRANSLATE_NOOP("History", "高通滤波器")), channel);
         }
         if (was.crossOvers[c].lowFrequency != is.crossOvers[c].lowFrequency ||
             was.crossOvers[c].lowSlope != is.crossOvers[c].lowSlope) {
-            words.add("低通滤波器", channel);
+            words.add(word(NORVANE_TRANSLATE_NOOP("History", "低通滤波器")), channel);
         }
     }
     for (int channel = 0; channel < channelCount; ++channel) {
         const auto c = static_cast<std::size_t>(channel);
         if (was.delays[c] != is.delays[c])
-            words.add("延时", channel);
+            words.add(word(NORVANE_TRANSLATE_NOOP("History", "延时")), channel);
         if (was.phases[c] != is.phases[c])
-            words.add("相位", channel);
+            words.add(word(NORVANE_TRANSLATE_NOOP("History", "相位")), channel);
     }
     return words.text(editedOutput);
 }
@@ -275,8 +306,10 @@ void History::begin(StepLabel label)
     history._settle();
     if (history._depth++ == 0)
         history._label = {};
-    if (history._label.name.empty())
+    if (history._label.name.empty()) {
         history._label.name = std::move(label.name);
+        history._label.arguments = std::move(label.arguments);
+    }
     if (history._label.editedOutput < 0)
         history._label.editedOutput = label.editedOutput;
 }
@@ -306,12 +339,19 @@ bool History::canRedo()
 
 std::string History::undoName()
 {
-    return canUndo() ? instance()._undo.back().name : std::string();
+    return canUndo() ? instance()._undo.back().name() : std::string();
 }
 
 std::string History::redoName()
 {
-    return canRedo() ? instance()._redo.back().name : std::string();
+    return canRedo() ? instance()._redo.back().name() : std::string();
+}
+
+std::string History::Entry::name() const
+{
+    if (label.name.empty())
+        return describeChange(*before, *after, label.editedOutput);
+    return withArguments(word(label.name.c_str()), label.arguments);
 }
 
 void History::undo()
@@ -348,7 +388,9 @@ std::size_t History::memoryBytes() const
             if (std::find(states.begin(), states.end(), state) == states.end())
                 states.push_back(state);
         }
-        bytes += sizeof(Entry) + entry.name.capacity();
+        bytes += sizeof(Entry) + entry.label.name.capacity();
+        for (const auto &argument : entry.label.arguments)
+            bytes += sizeof(argument) + argument.capacity();
     };
     std::for_each(_undo.begin(), _undo.end(), count);
     std::for_each(_redo.begin(), _redo.end(), count);
@@ -367,7 +409,7 @@ void History::_move(std::deque<Entry> &from, std::deque<Entry> &to, bool back)
     const auto &target = back ? entry.before : entry.after;
     _restore(*target);
     _current = target;
-    engine::log(std::string(back ? "History: undid " : "History: redid ") + entry.name);
+    engine::log(std::string(back ? "History: undid " : "History: redid ") + entry.name());
     to.push_back(std::move(entry));
     notify();
 }
@@ -381,9 +423,7 @@ void History::_settle()
     if (now == *_current)
         return;
     auto kept = std::make_shared<const TuningState>(std::move(now));
-    std::string name =
-        _label.name.empty() ? describeChange(*_current, *kept, _label.editedOutput) : _label.name;
-    _undo.push_back({_current, kept, std::move(name)});
+    _undo.push_back({_current, kept, _label});
     _current = std::move(kept);
     _redo.clear();
     while (_undo.size() > capacity)

@@ -33,18 +33,23 @@ struct TuningState {
     bool operator==(const TuningState &) const = default;
 };
 
-// What a step changed, in words for the undo and redo buttons: "FL 频段8 增益",
+// What a step changed, in words for the undo and redo buttons, in the language the program
+// speaks now: "FL 频段8 增益",
 // "FL/FR 延时", "总音量"; "… 等" when it changed more than one kind of value. `editedOutput`,
 // when given, is the output the user edited: it is named first ("FR/FL 频段8 增益" for an
 // edit on FR of a linked pair).
 std::string describeChange(const TuningState &before, const TuningState &after,
                            int editedOutput = -1);
 
-// What a view says about a step it opens: its name in the view's words ("导入EQ FL",
-// "联动 FL → FR"), or, for a step named by what it changed, the output the user edited.
+// What a view says about a step it opens: its name in the view's words, or, for a step named by
+// what it changed, the output the user edited. The name is a Chinese source text of the context
+// "History" (marked for translation where the view writes it), with %1, %2, … standing for
+// `arguments` ("导入EQ %1" with "FL"): it is translated each time the step is named, so the undo
+// button follows a change of language.
 struct StepLabel {
     std::string name;
     int editedOutput = -1;
+    std::vector<std::string> arguments;
 };
 
 // The edit history of the working parameters. It hears every parameter notifier: whatever
@@ -81,7 +86,8 @@ public:
     // notifier as it happens, so these only read.
     static bool canUndo();
     static bool canRedo();
-    // What undo or redo would take back or do again; empty when there is nothing.
+    // What undo or redo would take back or do again, in the language the program speaks now;
+    // empty when there is nothing.
     static std::string undoName();
     static std::string redoName();
     // Nothing happens while a step is open (a drag in progress) or there is nothing to do.
@@ -101,7 +107,9 @@ private:
     struct Entry {
         std::shared_ptr<const TuningState> before;
         std::shared_ptr<const TuningState> after;
-        std::string name;
+        StepLabel label;
+
+        std::string name() const;
     };
 
     // Records what changed since the last step, unless a step is open or history is being

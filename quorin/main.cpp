@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -124,24 +125,26 @@ MyHomePage::MyHomePage(QWidget *parent)
     auto *tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(8);
-    tools->addWidget(makeClickButton(
-        "导入", [this] { importPreset(); }, toolbar));
-    tools->addWidget(makeClickButton(
-        "保存", [this] { exportPreset(); }, toolbar));
+    _importButton = makeClickButton(
+        tr("导入"), [this] { importPreset(); }, toolbar);
+    tools->addWidget(_importButton);
+    _exportButton = makeClickButton(
+        tr("保存"), [this] { exportPreset(); }, toolbar);
+    tools->addWidget(_exportButton);
     _history = new HistoryControls(this, tools);
     tools->addStretch();
     _tabButtons = new QHBoxLayout;
     _tabButtons->setSpacing(8);
     tools->addLayout(_tabButtons);
     tools->addStretch();
-    auto *modeLabel = new QLabel("模式", toolbar);
-    modeLabel->setStyleSheet("color: white; font-size: 15px;");
-    tools->addWidget(modeLabel);
+    _modeLabel = new QLabel(tr("模式"), toolbar);
+    _modeLabel->setStyleSheet("color: white; font-size: 15px;");
+    tools->addWidget(_modeLabel);
     _modes = home::makeModeSelector(toolbar);
     connect(_modes, &QComboBox::activated, this, &MyHomePage::_pickMode);
     tools->addWidget(_modes);
     _saveDsp = static_cast<ClickButton *>(makeClickButton(
-        "写入DSP", [this] { saveDsp(); }, toolbar));
+        tr("写入DSP"), [this] { saveDsp(); }, toolbar));
     _saveDsp->setObjectName("saveDspButton");
     tools->addWidget(_saveDsp);
     layout->addWidget(toolbar);
@@ -162,11 +165,7 @@ MyHomePage::MyHomePage(QWidget *parent)
     modeWatch->watch(Effect::instance());
     // "写入DSP" is marked while the working mode holds changes not yet
     // written; every notifier of a per-mode value may change that.
-    auto *unsavedWatch = new NotifierWatch(this, [this] {
-        const bool unsaved = DataCenter::instance().hasUnsavedChanges();
-        _saveDsp->setMarked(unsaved);
-        _saveDsp->setToolTip(unsaved ? QString("有尚未写入DSP的修改") : QString());
-    });
+    auto *unsavedWatch = new NotifierWatch(this, [this] { _showUnsavedChanges(); });
     // No filter per notifier: whether changes are unsaved is one answer for all of them, and
     // a notifier that last saw "unsaved" would miss that another one (a write) changed it.
     for (ChangeNotifier *notifier : std::initializer_list<ChangeNotifier *>{
@@ -187,6 +186,32 @@ MyHomePage::MyHomePage(QWidget *parent)
 MyHomePage::~MyHomePage()
 {
     bus::BroadcastReceiver::instance().unsubscribe(bus::topicInitStarted);
+}
+
+void MyHomePage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+    QWidget::changeEvent(event);
+}
+
+void MyHomePage::_retranslate()
+{
+    setButtonText(_importButton, tr("导入"));
+    setButtonText(_exportButton, tr("保存"));
+    _modeLabel->setText(tr("模式"));
+    setButtonText(_saveDsp, tr("写入DSP"));
+    _showUnsavedChanges();
+    _rebuildConnection();
+    _rebuildToolbar();
+    _rebuildModes();
+}
+
+void MyHomePage::_showUnsavedChanges()
+{
+    const bool unsaved = DataCenter::instance().hasUnsavedChanges();
+    _saveDsp->setMarked(unsaved);
+    _saveDsp->setToolTip(unsaved ? tr("有尚未写入DSP的修改") : QString());
 }
 
 void MyHomePage::_buildTitleBar(QHBoxLayout *bar)
@@ -238,11 +263,11 @@ void MyHomePage::_rebuildConnection()
                                                    : LinkIcon::idle));
     _connectionGroup->addWidget(statusIcon);
     auto *button = makeClickButton(
-        connected ? "断开" : "连接",
+        connected ? tr("断开") : tr("连接"),
         [this, available] { available ? connectAction() : _connectOnceBluetoothAnswers(); }, this);
     button->setObjectName("connectButton");
     if (!available)
-        button->setToolTip("蓝牙不可用，请打开蓝牙");
+        button->setToolTip(tr("蓝牙不可用，请打开蓝牙"));
     _connectionGroup->addWidget(button);
 }
 
@@ -263,7 +288,7 @@ void MyHomePage::_connectOnceBluetoothAnswers()
         if (available && ModalDialog::openDialogs(ModalDialog::hostOf(self)).isEmpty())
             self->connectAction();
         else if (!available)
-            showToast("蓝牙不可用，请打开蓝牙后重试");
+            showToast(tr("蓝牙不可用，请打开蓝牙后重试"));
     });
 }
 
@@ -277,7 +302,7 @@ void MyHomePage::_rebuildToolbar()
     for (int index = 0; index < tabLabels.size(); ++index) {
         const bool enabled = index != 1 || bassEnabled;
         auto *button =
-            makeTabButton(tabLabels[index], index == currentTab(),
+            makeTabButton(tr(tabLabels[index].toUtf8().constData()), index == currentTab(),
                           enabled ? std::function<void()>([this, index] { _changeTab(index); })
                                   : std::function<void()>(),
                           this);
@@ -296,7 +321,7 @@ void MyHomePage::_pickMode(int index)
     _rebuildModes();
     if (!isMode(index) || ((store.modeMask >> index) & 1) == 0)
         return;
-    confirmUnsavedChanges("切换模式", [index] { Effect::set(index); });
+    confirmUnsavedChanges(home::ActionName::tr("切换模式"), [index] { Effect::set(index); });
 }
 ModalDialog *MyHomePage::confirmUnsavedChanges(const QString &action, std::function<void()> proceed)
 {
@@ -307,7 +332,7 @@ void MyHomePage::connectAction()
 {
     if (DataCenter::instance().connected) {
         QPointer<MyHomePage> self(this);
-        confirmUnsavedChanges("断开", [self] {
+        confirmUnsavedChanges(home::ActionName::tr("断开"), [self] {
             if (self)
                 home::afterSoloEnded(self,
                                      [] { BluetoothLECommunicator::instance().disconnect(); });
@@ -445,8 +470,8 @@ bool QuorinApp::eventFilter(QObject *watched, QEvent *event)
     if (importing) {
         // Closing now would leave the amplifier with part of the file.
         auto *question = new MessageDialog(
-            this, "正在导入，现在关闭会让放大器只收到文件的一部分。\n要等导入完成后再关闭吗？",
-            {"等导入完成后关闭", "停止导入并关闭"}, QSize(440, 150));
+            this, tr("正在导入，现在关闭会让放大器只收到文件的一部分。\n要等导入完成后再关闭吗？"),
+            {tr("等导入完成后关闭"), tr("停止导入并关闭")}, QSize(440, 150));
         question->setObjectName("closeDuringImportDialog");
         question->open([self, closeNow](ModalDialog::Result result) {
             if (!self)
@@ -464,8 +489,9 @@ bool QuorinApp::eventFilter(QObject *watched, QEvent *event)
         _closeQuestion = question;
         return true;
     }
-    _closeQuestion = unwritten ? _home->confirmUnsavedChanges("关闭", closeNow)
-                               : _home->confirmOfflineWorkSaved("关闭", closeNow);
+    const QString closing = home::ActionName::tr("关闭");
+    _closeQuestion = unwritten ? _home->confirmUnsavedChanges(closing, closeNow)
+                               : _home->confirmOfflineWorkSaved(closing, closeNow);
     return true;
 }
 

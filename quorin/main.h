@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QStackedWidget;
 
 namespace quorin {
@@ -30,8 +31,12 @@ class MyHomePage : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QStringList tabLabels{"输入/输出", "低音管理", "EQ分频", "延时/相位",
-                                              "关于"};
+    // The tab buttons' labels in tab order, as source texts of this class: shown translated.
+    static inline const QStringList tabLabels{QT_TRANSLATE_NOOP("quorin::MyHomePage", "输入/输出"),
+                                              QT_TRANSLATE_NOOP("quorin::MyHomePage", "低音管理"),
+                                              QT_TRANSLATE_NOOP("quorin::MyHomePage", "EQ分频"),
+                                              QT_TRANSLATE_NOOP("quorin::MyHomePage", "延时/相位"),
+                                              QT_TRANSLATE_NOOP("quorin::MyHomePage", "关于")};
 
     explicit MyHomePage(QWidget *parent = nullptr);
     ~MyHomePage() override;
@@ -75,7 +80,13 @@ public:
     // Stops the running import where it is, telling nothing (the program is closing).
     void stopImport();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // Sets the texts of the language now in use.
+    void _retranslate();
+    void _showUnsavedChanges();
     void _pickMode(int index);
     void _changeTab(int index);
     void _buildTitleBar(QHBoxLayout *bar);
@@ -92,6 +103,9 @@ private:
     QHBoxLayout *_connectionGroup = nullptr;
     QHBoxLayout *_tabButtons = nullptr;
     QComboBox *_modes = nullptr;
+    QWidget *_importButton = nullptr;
+    QWidget *_exportButton = nullptr;
+    QLabel *_modeLabel = nullptr;
     ClickButton *_saveDsp = nullptr;
     HistoryControls *_history = nullptr;
     bool _askingForBluetooth = false;

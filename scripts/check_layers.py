@@ -15,7 +15,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 LAYERS = [
     ("base libraries", [r"engine/", r"broadcast_receiver/", r"bluetoothle/"]),
     ("store and values", [r"quorin/(byte_io|value_ranges|notifier|selection|parameter_layout|data_center|"
-                          r"parameter_ranges|filters)\.(h|cpp)$"]),
+                          r"parameter_ranges|filters|translation)\.(h|cpp)$"]),
     ("frames", [r"quorin/(frame|link_events)\.(h|cpp)$"]),
     ("message kinds", [r"quorin/message/", r"quorin/message2/"]),
     ("decoding and transport", [r"quorin/(message_center|bluetooth_le_communicator)\.(h|cpp)$"]),

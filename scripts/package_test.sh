@@ -42,12 +42,18 @@ if ldd "$root/usr/lib/norvane/Norvane" "$root/usr/lib/norvane/data/app.so" | gre
     exit 1
 fi
 
+# Started in English, the installed program finds its English texts in its module.
 log=$root/norvane.log
 status=0
 XDG_CONFIG_HOME=$root/config QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/Norvane" \
-    --simulate >"$log" 2>&1 || status=$?
+    --simulate --language=en >"$log" 2>&1 || status=$?
 if [ "$status" -ne 124 ]; then
     echo "The installed Norvane ended by itself (exit $status) instead of running:" >&2
+    cat "$log" >&2
+    exit 1
+fi
+if grep -q "English texts are missing" "$log"; then
+    echo "The installed Norvane has no English texts:" >&2
     cat "$log" >&2
     exit 1
 fi

@@ -2,7 +2,9 @@
 # Makes the pictures in docs/ the way a user would: starts the real program
 # against the simulated amplifier on a virtual X display, connects, tunes a
 # few values on every tab with clicks, typing and drags (xdotool), and keeps
-# a picture of each tab. Once at 100 % and once at 150 % (QT_SCALE_FACTOR).
+# a picture of each tab. Once at 100 % and once at 150 % (QT_SCALE_FACTOR). Each picture is
+# taken in Chinese into FOLDER, then the About page switches the running program to English
+# for the same picture into FOLDER/en, and back to Chinese to go on.
 #
 #   bash scripts/screenshots.sh [FOLDER]      (docs unless given)
 #
@@ -16,7 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=$(realpath -m "${1:-docs}")
-mkdir -p "$folder"
+mkdir -p "$folder" "$folder/en"
 
 bash scripts/setup.sh
 if ! command -v xdotool >/dev/null; then
@@ -59,17 +61,38 @@ drag() {
     xdotool mouseup 1
     sleep 0.3
 }
+# The tab buttons' centres in each language (x; all at y 86): 输入/输出 or Routing, 低音管理 or
+# Bass, EQ分频 or EQ, 延时/相位 or Delay/Phase, 关于 or About.
+tabs_zh=(507 595 683 773 854)
+tabs_en=(493 573 637 726 825)
+# shot NAME TAB [X Y]: the picture NAME of tab TAB (0-4) in Chinese, then in English, the pointer
+# at X Y when given; the program speaks Chinese again afterwards, on the same tab.
 shot() {
+    local name=$1 tab=$2
     sleep 0.5
-    import -window "$window" "$folder/$1.png"
-    echo "$folder/$1.png"
+    import -window "$window" "$folder/$name.png"
+    echo "$folder/$name.png"
+    click "${tabs_zh[4]}" 86
+    click 640 651 # English
+    sleep 0.5
+    click "${tabs_en[$tab]}" 86
+    [ $# -ge 4 ] && move "$3" "$4"
+    sleep 0.5
+    import -window "$window" "$folder/en/$name.png"
+    echo "$folder/en/$name.png"
+    click "${tabs_en[4]}" 86
+    click 640 583 # 中文
+    sleep 0.5
+    click "${tabs_zh[$tab]}" 86
+    [ $# -ge 4 ] && move "$3" "$4"
+    sleep 0.2
 }
 
 make_pictures() {
     local suffix=$1
     local config
     config=$(mktemp -d)
-    XDG_CONFIG_HOME=$config QT_SCALE_FACTOR=$scale "$build/host/Norvane" \
+    XDG_CONFIG_HOME=$config QT_SCALE_FACTOR=$scale "$build/host/Norvane" --language=zh \
         --simulate=model=NV-TEST,firmware=FW-2.1,activation=2026-06-01 >"$config/log" 2>&1 &
     local program=$!
     window=
@@ -108,7 +131,7 @@ make_pictures() {
     type_into 343 673 -6
     click 702 673
     move 640 700
-    shot "input_output$suffix"
+    shot "input_output$suffix" 0 640 700
 
     # 低音管理: on, centre 100 Hz, boost and elasticity dragged to 35 and 60.
     click 595 86
@@ -116,7 +139,7 @@ make_pictures() {
     click 899 301
     drag 219 573 324 573
     drag 763 573 943 573
-    shot "bass$suffix"
+    shot "bass$suffix" 1
 
     # EQ分频: two gains typed, three markers dragged on the curve, a high-pass at 60 Hz,
     # 12 dB/oct, FL's volume -2.5 dB and two Q values; the pointer rests on a marker.
@@ -137,7 +160,7 @@ make_pictures() {
     move 640 420
     sleep 0.2
     move 721 291
-    shot "equalizer$suffix"
+    shot "equalizer$suffix" 2 721 291
 
     # A measurement of FL loaded through the file dialog: the measured response in grey, the
     # predicted result dashed.
@@ -147,7 +170,7 @@ make_pictures() {
     xdotool key Return
     sleep 3 # the toast saying so goes
     move 640 700
-    shot "measurement$suffix"
+    shot "measurement$suffix" 2 640 700
 
     # 自动EQ… on FR (bands still flat) from two microphone positions, picked together in the
     # file dialog (its folder first, then both names): 计算 previews the target dotted, the
@@ -166,7 +189,7 @@ make_pictures() {
     click 1083 604
     sleep 2
     move 640 700
-    shot "auto_eq$suffix"
+    shot "auto_eq$suffix" 2 640 700
     click 1228 604
     click 128 139
 
@@ -177,10 +200,10 @@ make_pictures() {
     click 1052 304
     click 205 217
     click 739 217
-    shot "delay_phase$suffix"
+    shot "delay_phase$suffix" 3
 
     click 854 86
-    shot "about$suffix"
+    shot "about$suffix" 4
 
     # EQ分频, a two-way on 5L (woofer, low-pass 2 kHz 24 dB/oct) and 6L (tweeter, high-pass
     # 2 kHz 24 dB/oct), each speaker's measurement with its phase loaded: 合成… sums them and
@@ -212,10 +235,10 @@ make_pictures() {
     click 1073 604
     sleep 2
     move 640 700
-    shot "alignment$suffix"
+    shot "alignment$suffix" 2 640 700
     click 1155 604
     sleep 4 # the toast saying so goes
-    shot "aligned$suffix"
+    shot "aligned$suffix" 2 640 700
 
     kill "$program"
     wait "$program" 2>/dev/null || true

@@ -12,6 +12,7 @@ packages=(
     g++-mingw-w64-x86-64-posix wine wine64
     python3 python3-dbusmock dbus-daemon python3-scipy
     dpkg-dev file desktop-file-utils appstream man-db
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 )
 
 missing=()

@@ -2,11 +2,23 @@
 
 #include "quorin/controls/control_style.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
 namespace quorin {
+namespace {
+
+// What the face says, in the language the program speaks now.
+QString stateText(bool value)
+{
+    return value ? QCoreApplication::translate("quorin::RoundedCheckButton", "开")
+                 : QCoreApplication::translate("quorin::RoundedCheckButton", "关");
+}
+
+} // namespace
 
 RoundedCheckButton::RoundedCheckButton(bool value, double size, std::function<void(bool)> onChanged,
                                        QWidget *parent)
@@ -17,14 +29,14 @@ RoundedCheckButton::RoundedCheckButton(bool value, double size, std::function<vo
 {
     setFixedSize(_size, _size);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(value ? QStringLiteral("开") : QStringLiteral("关"));
+    setAccessibleName(stateText(value));
     connect(this, &RoundedCheckButton::clicked, this, &RoundedCheckButton::_onPressed);
 }
 
 void RoundedCheckButton::setValue(bool value)
 {
     _value = value;
-    setAccessibleName(value ? QStringLiteral("开") : QStringLiteral("关"));
+    setAccessibleName(stateText(value));
     update();
 }
 
@@ -48,8 +60,17 @@ void RoundedCheckButton::paint(QPainter &painter, QSizeF size, bool value, bool 
     painter.drawEllipse(face);
     painter.setFont(style::font(20));
     painter.setPen(Qt::black);
-    painter.drawText(face, Qt::AlignCenter, value ? QStringLiteral("开") : QStringLiteral("关"));
+    painter.drawText(face, Qt::AlignCenter, stateText(value));
     painter.restore();
+}
+
+void RoundedCheckButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        setAccessibleName(stateText(_value));
+        update();
+    }
+    QAbstractButton::changeEvent(event);
 }
 
 void RoundedCheckButton::paintEvent(QPaintEvent *)

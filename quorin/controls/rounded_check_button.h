@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 #include <functional>
 
-// The round on/off switch: a raised circle, green with "开" when on, grey with "关" when off.
+// The round on/off switch: a raised circle, green with "开" when on, grey with "关" when off
+// (in the language the program speaks, also after a change of language).
 namespace quorin {
 
 class RoundedCheckButton : public QAbstractButton {
@@ -24,6 +25,7 @@ public:
     static void paint(QPainter &painter, QSizeF size, bool value, bool down);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -66,7 +67,7 @@ QComboBox *makeModeSelector(QWidget *parent)
         new UnavailableItemFilter(selector->view(), selector));
     auto *model = new QStandardItemModel(selector);
     for (int mode = 0; mode < modeCount; ++mode)
-        model->appendRow(new QStandardItem(QString("模式%1").arg(mode + 1)));
+        model->appendRow(new QStandardItem(modeName(mode)));
     selector->setModel(model);
     return selector;
 }
@@ -79,10 +80,16 @@ void showModes(QComboBox *selector)
     for (int mode = 0; mode < modeCount; ++mode) {
         auto *item = model->item(mode);
         const bool stored = (store.modeMask >> mode) & 1;
+        item->setText(modeName(mode));
         item->setEnabled(stored);
         item->setForeground(stored ? QBrush(Qt::white) : QBrush(Qt::gray));
     }
     selector->setCurrentIndex(store.effect);
+}
+
+QString modeName(int mode)
+{
+    return QCoreApplication::translate("quorin::home::ModeSelector", "模式%1").arg(mode + 1);
 }
 
 } // namespace quorin::home

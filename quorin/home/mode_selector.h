@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QComboBox;
 class QWidget;
 
@@ -11,7 +13,10 @@ namespace quorin::home {
 QComboBox *makeModeSelector(QWidget *parent);
 
 // Shows the modes the store holds (white; the others grey and not selectable) and the working
-// mode as selected, without reporting a pick.
+// mode as selected, named in the language the program speaks now, without reporting a pick.
 void showModes(QComboBox *selector);
+
+// The name of mode `mode` (0..5) in the language the program speaks now: "模式1".
+QString modeName(int mode);
 
 } // namespace quorin::home

@@ -4,6 +4,8 @@
 #include "engine/log.h"
 #include "quorin/bluetooth_le_communicator.h"
 #include "quorin/config.h"
+#include "quorin/home/mode_selector.h"
+#include "quorin/home/unsaved_changes.h"
 #include "quorin/message/authenticate_message.h"
 #include "quorin/models/device.h"
 #include "quorin/models/effect.h"
@@ -37,13 +39,12 @@ void tellMovedOntoSteps(QWidget *host, const QString &name, const std::vector<Mo
     for (std::size_t i = 0; i < std::min(moved.size(), listed); ++i)
         lines << movedOntoStepText(moved[i]);
     if (moved.size() > listed)
-        lines << QString("……（共%1处）").arg(moved.size());
-    const QString text = QString("%1 中有%2个数值不在放大器的 0.25 dB 步进上，已改为最近的步进：\n")
-                             .arg(name)
-                             .arg(moved.size()) +
-                         lines.join('\n');
+        lines << PresetActions::tr("……（共%1处）").arg(moved.size());
+    const QString text =
+        PresetActions::tr("%1 中有%2个数值不在放大器的 0.25 dB 步进上，已改为最近的步进：\n%3")
+            .arg(name, QString::number(moved.size()), lines.join('\n'));
     const int height = 110 + 20 * static_cast<int>(lines.size());
-    auto *dialog = new MessageDialog(host, text, {"确定"}, QSize(460, height));
+    auto *dialog = new MessageDialog(host, text, {PresetActions::tr("确定")}, QSize(460, height));
     dialog->setObjectName("movedOntoStepsDialog");
     dialog->open();
 }
@@ -54,9 +55,10 @@ void tellUnusableValue(QWidget *host, const QString &name, const OutOfRange &unu
 {
     auto *dialog =
         new MessageDialog(host,
-                          name + " 中有放大器不能使用的数值：\n" + outOfRangeText(unusable) +
-                              "\n可以离线查看和修改，改正之前不能发送到放大器。",
-                          {"确定"}, QSize(460, 170));
+                          PresetActions::tr("%1 中有放大器不能使用的数值：\n%2\n"
+                                            "可以离线查看和修改，改正之前不能发送到放大器。")
+                              .arg(name, outOfRangeText(unusable)),
+                          {PresetActions::tr("确定")}, QSize(460, 170));
     dialog->setObjectName("unusableValueDialog");
     dialog->open();
 }
@@ -65,8 +67,9 @@ void tellUnusableValue(QWidget *host, const QString &name, const OutOfRange &unu
 // log); nothing of it is loaded.
 void refuseImport(QWidget *host, const QString &name, const FileResult &result)
 {
-    (new MessageDialog(host, "不能导入 " + name + "：" + fileProblemText(result), {"确定"},
-                       QSize(360, 160)))
+    (new MessageDialog(host,
+                       PresetActions::tr("不能导入 %1：%2").arg(name, fileProblemText(result)),
+                       {PresetActions::tr("确定")}, QSize(360, 160)))
         ->open();
 }
 
@@ -120,7 +123,7 @@ void PresetActions::followLink()
         store.inited = false;
         Device::refresh();
         bus::BroadcastReceiver::instance().publish<int>(bus::topicDataUpdated, 0);
-        showToast("离线修改仍保留在程序中，没有发送到放大器");
+        showToast(tr("离线修改仍保留在程序中，没有发送到放大器"));
     } else if (_linkReady && !_offlineWork) {
         // Every change went to the amplifier: what the store holds now is what it holds.
         _kept.keptByAmplifier(store);
@@ -141,31 +144,33 @@ void PresetActions::_askAboutOfflineWork()
     }
     const bool sameBands = work.eqValidNumbers == store.eqValidNumbers;
     const auto unusable = firstUnusable(withWorkingModeStored(work));
-    QString text = "程序中有离线修改，放大器还没有收到。\n";
+    QString text;
     QStringList buttons;
     std::vector<std::function<void()>> actions;
     QPointer<PresetActions> self(this);
     if (!sameBands) {
-        text += "它们的均衡频段数与这台放大器不同，不能发送到放大器。";
+        text = tr("程序中有离线修改，放大器还没有收到。\n"
+                  "它们的均衡频段数与这台放大器不同，不能发送到放大器。");
     } else if (unusable) {
-        text +=
-            "其中有放大器不能使用的数值（" + outOfRangeText(*unusable) + "），不能发送到放大器。";
+        text = tr("程序中有离线修改，放大器还没有收到。\n"
+                  "其中有放大器不能使用的数值（%1），不能发送到放大器。")
+                   .arg(outOfRangeText(*unusable));
     } else {
-        text += "要把它们发送到放大器，还是载入放大器现有的参数？";
-        buttons << "发送到放大器";
+        text = tr("程序中有离线修改，放大器还没有收到。\n"
+                  "要把它们发送到放大器，还是载入放大器现有的参数？");
+        buttons << tr("发送到放大器");
         actions.emplace_back([self] { self->_sendOfflineWork(); });
     }
     const auto loadAmplifiers = [self] {
         self->_offlineWork.reset();
         self->_kept.keptByAmplifier(DataCenter::instance());
-        showToast("已载入放大器的参数");
+        showToast(tr("已载入放大器的参数"));
     };
     if (_offlineWorkInFile) {
-        buttons << "载入放大器参数";
+        buttons << tr("载入放大器参数");
         actions.emplace_back(loadAmplifiers);
     } else {
-        buttons << "保存到文件后载入放大器参数"
-                << "放弃离线修改";
+        buttons << tr("保存到文件后载入放大器参数") << tr("放弃离线修改");
         actions.emplace_back([self, loadAmplifiers] {
             if (self->_writePresetFile(withWorkingModeStored(*self->_offlineWork)))
                 loadAmplifiers();
@@ -174,7 +179,7 @@ void PresetActions::_askAboutOfflineWork()
         });
         actions.emplace_back(loadAmplifiers);
     }
-    buttons << "取消连接";
+    buttons << tr("取消连接");
     auto *dialog = new MessageDialog(ModalDialog::hostOf(_home), text, buttons, QSize(560, 170));
     dialog->setObjectName("offlineWorkDialog");
     _offlineQuestion = dialog;
@@ -199,7 +204,7 @@ void PresetActions::_sendOfflineWork()
     if (const auto taken = Config::decode(Config::encode(work), store); !taken) {
         engine::log("offline work: " + taken.reason);
         (new MessageDialog(ModalDialog::hostOf(_home),
-                           "不能发送离线修改：" + fileProblemText(taken), {"确定"},
+                           tr("不能发送离线修改：%1").arg(fileProblemText(taken)), {tr("确定")},
                            QSize(360, 160)))
             ->open();
         _askAboutOfflineWork();
@@ -217,7 +222,7 @@ void PresetActions::_sendOfflineWork()
         if (DataCenter::instance().effect != workMode)
             Effect::set(workMode);
         self->_kept.keptByAmplifier(DataCenter::instance());
-        showToast("离线修改已发送到放大器");
+        showToast(tr("离线修改已发送到放大器"));
     });
 }
 
@@ -235,7 +240,7 @@ void PresetActions::_readAmplifierAgain(std::function<void()> then)
             AuthenticateMessage(*self->_linkPassword).send();
             return;
         }
-        showToast("放大器要求重新输入密码，请重新连接");
+        showToast(tr("放大器要求重新输入密码，请重新连接"));
         BluetoothLECommunicator::instance().disconnect();
     });
     // First the store stops counting as loaded, or the dialog would close at once.
@@ -262,8 +267,8 @@ ModalDialog *PresetActions::confirmOfflineWorkSaved(const QString &action,
     }
     QPointer<PresetActions> self(this);
     return _askToSaveToFile(
-        "有尚未保存到文件的离线修改（没有发送到放大器）。\n" + action +
-            "前要先把它们保存到文件吗？",
+        tr("有尚未保存到文件的离线修改（没有发送到放大器）。\n%1前要先把它们保存到文件吗？")
+            .arg(action),
         [self] {
             return withWorkingModeStored(self->_offlineWork ? *self->_offlineWork
                                                             : DataCenter::instance());
@@ -274,8 +279,9 @@ ModalDialog *PresetActions::confirmOfflineWorkSaved(const QString &action,
 ModalDialog *PresetActions::_askToSaveToFile(const QString &text, std::function<DataCenter()> work,
                                              std::function<void()> proceed)
 {
-    auto *dialog = new MessageDialog(ModalDialog::hostOf(_home), text,
-                                     {"保存到文件", "放弃修改", "取消"}, QSize(460, 150));
+    auto *dialog =
+        new MessageDialog(ModalDialog::hostOf(_home), text,
+                          {tr("保存到文件"), tr("放弃修改"), tr("取消")}, QSize(460, 150));
     dialog->setObjectName("saveWorkDialog");
     QPointer<PresetActions> self(this);
     dialog->open(
@@ -299,16 +305,16 @@ ModalDialog *PresetActions::_askToSaveToFile(const QString &text, std::function<
 std::optional<QString> PresetActions::_writePresetFile(const DataCenter &contents)
 {
     QWidget *host = ModalDialog::hostOf(_home);
-    const auto path = _files.save(host, {.title = "Please select an output file:",
-                                         .filter = {},
-                                         .suggestedName = "a.tuner",
-                                         .kind = "presets"});
+    const auto path = _files.save(
+        host,
+        {.title = tr("保存预设文件"), .filter = {}, .suggestedName = "a.tuner", .kind = "presets"});
     if (!path)
         return std::nullopt;
     const auto saved = Config::save(filesystemPath(*path), contents);
     if (!saved) {
         // The English reason is in the log.
-        (new MessageDialog(host, "保存失败：" + fileProblemText(saved), {"确定"}, QSize(340, 150)))
+        (new MessageDialog(host, tr("保存失败：%1").arg(fileProblemText(saved)), {tr("确定")},
+                           QSize(340, 150)))
             ->open();
         return std::nullopt;
     }
@@ -337,7 +343,7 @@ void PresetActions::importPreset()
         return;
     }
     if (!Config::isMatch(file)) {
-        (new MessageDialog(host, "不是同一机型，不能导入！", {"确定"}))->open();
+        (new MessageDialog(host, tr("不是同一机型，不能导入！"), {tr("确定")}))->open();
         return;
     }
     // What goes to the amplifier must be what it can use; offline the file loads and the
@@ -359,13 +365,13 @@ void PresetActions::importPreset()
     const auto &store = DataCenter::instance();
     if (store.connected && store.hasUnsavedChanges()) {
         // Writing them to a mode first would not keep them: the file replaces every mode.
-        const QString mode = QString("模式%1").arg(store.effect + 1);
         _askToSaveToFile(
-            mode + "有尚未写入DSP的修改，导入的文件会替换它们。\n导入前要先把它们保存到文件吗？",
+            tr("%1有尚未写入DSP的修改，导入的文件会替换它们。\n导入前要先把它们保存到文件吗？")
+                .arg(modeName(store.effect)),
             [] { return withWorkingModeStored(DataCenter::instance()); }, load);
         return;
     }
-    confirmOfflineWorkSaved("导入", load);
+    confirmOfflineWorkSaved(ActionName::tr("导入"), load);
 }
 
 void PresetActions::_loadPreset(const QString &path)
@@ -386,14 +392,14 @@ void PresetActions::_loadPreset(const QString &path)
     _kept.keptInFile(DataCenter::instance());
     if (!DataCenter::instance().connected) {
         // Without an amplifier loading a file is offline editing.
-        showToast("已载入 " + name);
+        showToast(tr("已载入 %1").arg(name));
         tellMovedOntoSteps(host, name, moved);
         if (const auto unusable = firstUnusable(DataCenter::instance()))
             tellUnusableValue(host, name, *unusable);
         return;
     }
     _sendStoreToAmplifier([host, name, moved] {
-        showToast("已导入 " + name);
+        showToast(tr("已导入 %1").arg(name));
         tellMovedOntoSteps(host, name, moved);
     });
 }
@@ -427,8 +433,8 @@ void PresetActions::_importEndedEarly(const QString &what)
     QWidget *host = ModalDialog::hostOf(_home);
     if (!DataCenter::instance().connected) {
         // What was sent stays in the program as offline work, to be sent on the next connection.
-        (new MessageDialog(host, what + "\n连接已断开，程序中的参数作为离线修改保留。", {"确定"},
-                           QSize(480, 150)))
+        (new MessageDialog(host, tr("%1\n连接已断开，程序中的参数作为离线修改保留。").arg(what),
+                           {tr("确定")}, QSize(480, 150)))
             ->open();
         return;
     }
@@ -440,8 +446,8 @@ void PresetActions::_importEndedEarly(const QString &what)
         if (!self->_offlineWork)
             self->_kept.keptByAmplifier(DataCenter::instance());
         auto *told = new MessageDialog(
-            host, what + "\n已重新读取放大器的参数，各页面显示的是放大器现有的参数。", {"确定"},
-            QSize(480, 150));
+            host, tr("%1\n已重新读取放大器的参数，各页面显示的是放大器现有的参数。").arg(what),
+            {tr("确定")}, QSize(480, 150));
         told->setObjectName("importEndedEarlyDialog");
         told->open([self](ModalDialog::Result) {
             // Offline work that did not arrive is asked about again.
@@ -482,7 +488,8 @@ void PresetActions::exportPreset()
     if (!name)
         return;
     _kept.keptInFile(store);
-    showToast("已导出 " + *name + (store.hasUnsavedChanges() ? "（含尚未写入DSP的修改）" : ""));
+    showToast(store.hasUnsavedChanges() ? tr("已导出 %1（含尚未写入DSP的修改）").arg(*name)
+                                        : tr("已导出 %1").arg(*name));
 }
 
 } // namespace quorin::home

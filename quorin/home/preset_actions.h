@@ -28,6 +28,8 @@ namespace home {
 // until the user decides whether it goes to the amplifier, to a file or away, and is asked
 // about before it would be lost. Its dialogs open where the home page's dialogs open.
 class PresetActions : public QObject {
+    Q_OBJECT
+
 public:
     explicit PresetActions(QWidget *home);
 

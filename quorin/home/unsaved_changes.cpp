@@ -2,6 +2,7 @@
 
 #include "quorin/bluetooth_le_communicator.h"
 #include "quorin/data_center.h"
+#include "quorin/home/mode_selector.h"
 #include "quorin/message/save_message.h"
 #include "quorin/models/effect.h"
 #include "quorin/models/solo.h"
@@ -66,13 +67,12 @@ void afterSoloEnded(QObject *context, std::function<void()> then)
 void saveToMode(QWidget *home)
 {
     auto *dialog = new ModalDialog(ModalDialog::hostOf(home), QSize(300, 150));
-    dialog->addTitle("选择模式：");
+    dialog->addTitle(UnsavedChanges::tr("选择模式："));
     for (const auto &row : {std::array{1, 3, 5}, std::array{2, 4, 6}}) {
         auto *line = new QHBoxLayout;
         for (const int mode : row) {
             line->addWidget(makeClickButton(
-                QString("模式%1").arg(mode), [dialog, mode] { dialog->done(mode - 1); },
-                dialog->panel()));
+                modeName(mode - 1), [dialog, mode] { dialog->done(mode - 1); }, dialog->panel()));
         }
         dialog->content()->addLayout(line);
     }
@@ -81,14 +81,15 @@ void saveToMode(QWidget *home)
             return;
         const int mode = *result;
         writeWorkingModeTo(mode);
-        const QString name = QString("模式%1").arg(mode + 1);
+        const QString name = modeName(mode);
         if (!DataCenter::instance().connected) {
-            showToast(name + "已保存，未连接放大器，没有写入DSP");
+            showToast(UnsavedChanges::tr("%1已保存，未连接放大器，没有写入DSP").arg(name));
             return;
         }
         afterFramesSent(self, [name] {
-            showToast(DataCenter::instance().connected ? "已写入" + name
-                                                       : "连接已断开，" + name + "没有写入DSP");
+            showToast(DataCenter::instance().connected
+                          ? UnsavedChanges::tr("已写入%1").arg(name)
+                          : UnsavedChanges::tr("连接已断开，%1没有写入DSP").arg(name));
         });
     });
 }
@@ -102,11 +103,13 @@ ModalDialog *confirmUnsavedChanges(QWidget *home, const QString &action,
         return nullptr;
     }
     const int mode = store.effect;
-    const QString name = QString("模式%1").arg(mode + 1);
-    auto *dialog =
-        new MessageDialog(ModalDialog::hostOf(home),
-                          name + "有尚未写入DSP的修改。\n" + action + "前要先写入" + name + "吗？",
-                          {"写入" + name, "放弃修改", "取消"}, QSize(400, 150));
+    const QString name = modeName(mode);
+    auto *dialog = new MessageDialog(
+        ModalDialog::hostOf(home),
+        UnsavedChanges::tr("%1有尚未写入DSP的修改。\n%2前要先写入%1吗？").arg(name, action),
+        {UnsavedChanges::tr("写入%1").arg(name), UnsavedChanges::tr("放弃修改"),
+         UnsavedChanges::tr("取消")},
+        QSize(400, 150));
     dialog->setObjectName("unsavedChangesDialog");
     QPointer<QWidget> self(home);
     dialog->open([self, mode, proceed = std::move(proceed)](ModalDialog::Result result) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <chrono>
@@ -13,6 +14,17 @@ namespace quorin {
 class ModalDialog;
 
 namespace home {
+
+// The texts of this part of the home page: the "写入DSP" question and its toasts.
+struct UnsavedChanges {
+    Q_DECLARE_TR_FUNCTIONS(quorin::home::UnsavedChanges)
+};
+
+// What would follow a question about work not yet kept, in the words its sentence takes
+// ("断开前要先写入模式1吗？"): ActionName::tr("断开"), ActionName::tr("关闭"), ….
+struct ActionName {
+    Q_DECLARE_TR_FUNCTIONS(quorin::home::ActionName)
+};
 
 // Stores the working parameters in mode `mode` (0..5), in the store and in the amplifier.
 void writeWorkingModeTo(int mode);
@@ -35,9 +47,10 @@ void afterSoloEnded(QObject *context, std::function<void()> then);
 void saveToMode(QWidget *home);
 
 // When the working parameters hold changes not yet written to the selected mode, asks whether
-// to write them there first, discard them or cancel (a dismissed question cancels) and returns
-// the question; otherwise runs `proceed` at once and returns nullptr. `proceed` runs unless
-// the user cancels, after the written mode has left for the amplifier; not once `home` is gone.
+// to write them there first (before `action`, an ActionName), discard them or cancel (a
+// dismissed question cancels) and returns the question; otherwise runs `proceed` at once and
+// returns nullptr. `proceed` runs unless the user cancels, after the written mode has left for the
+// amplifier; not once `home` is gone.
 ModalDialog *confirmUnsavedChanges(QWidget *home, const QString &action,
                                    std::function<void()> proceed);
 

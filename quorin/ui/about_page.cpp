@@ -8,17 +8,22 @@
 #include "quorin/message/password_message.h"
 #include "quorin/message/reset_message.h"
 #include "quorin/models/device.h"
+#include "quorin/ui/language.h"
 #include "quorin/ui/message_dialog.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorin {
 namespace {
@@ -34,6 +39,8 @@ public:
     {
         setObjectName("labelButton");
         setFixedHeight(32);
+        // The font the face is painted in, so that the label measures its text as shown.
+        setFont(style::font(13));
     }
 
 protected:
@@ -72,14 +79,24 @@ QString fromStoreText(const std::string &text)
     while (result.endsWith(QChar(0)))
         result.chop(1);
     if (result.trimmed().isEmpty())
-        return "未知";
+        return AboutPage::tr("未知");
     return result;
 }
+
+// The width of the page's column of buttons, unless a text needs more.
+constexpr int columnWidth = 280;
 
 // Digits of the connection password, as the login asks for them.
 constexpr int passwordLength = 6;
 
 } // namespace
+
+void AboutPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _rebuild();
+    QWidget::changeEvent(event);
+}
 
 AboutPage::AboutPage(QWidget *parent)
     : QWidget(parent)
@@ -87,7 +104,7 @@ AboutPage::AboutPage(QWidget *parent)
     auto *outer = new QHBoxLayout(this);
     outer->addStretch();
     _column = new QWidget(this);
-    _column->setFixedWidth(280);
+    _column->setFixedWidth(columnWidth);
     new QVBoxLayout(_column);
     outer->addWidget(_column);
     outer->addStretch();
@@ -118,23 +135,23 @@ void AboutPage::_rebuild()
     }
     const auto &store = DataCenter::instance();
     const auto &device = Device::instance();
-    QString activation = "激活日期：" + QString::fromStdString(device.activationDate());
-    if (device.expired())
-        activation += "（已过保修期）";
+    const QString date = QString::fromStdString(device.activationDate());
+    const QString activation = device.expired() ? tr("激活日期：%1（已过保修期）").arg(date)
+                                                : tr("激活日期：%1").arg(date);
     const auto addSpread = [layout](QWidget *widget) {
         layout->addStretch();
         layout->addWidget(widget);
     };
-    addSpread(labelButton("软件版本：v1.0_20220625", _column));
-    addSpread(labelButton("机型：" + fromStoreText(store.deviceModel), _column));
-    addSpread(labelButton("固件：" + fromStoreText(store.firmwareVersion), _column));
+    addSpread(labelButton(tr("软件版本：%1").arg("v1.0_20220625"), _column));
+    addSpread(labelButton(tr("机型：%1").arg(fromStoreText(store.deviceModel)), _column));
+    addSpread(labelButton(tr("固件：%1").arg(fromStoreText(store.firmwareVersion)), _column));
     addSpread(labelButton(activation, _column));
     const bool ready = store.inited;
-    addSpread(highlightButton("还原出厂配置",
+    addSpread(highlightButton(tr("还原出厂配置"),
                               ready ? std::function<void()>([this] { _factoryReset(); })
                                     : std::function<void()>(),
                               _column));
-    addSpread(makeClickButton("设置连接密码",
+    addSpread(makeClickButton(tr("设置连接密码"),
                               ready ? std::function<void()>([this] {
                                   (new ChangePasswordDialog(ModalDialog::hostOf(this)))->open();
                               })
@@ -145,12 +162,18 @@ void AboutPage::_rebuild()
     addSpread(makeClickButton(
         "English", [this] { _changeLanguage("EN"); }, _column));
     layout->addStretch();
+    // The column grows for a text longer than it is wide (an English line, a long model name).
+    const QFontMetrics metrics(style::font(13));
+    int widest = 0;
+    for (const auto *label : _column->findChildren<QLabel *>("labelButton"))
+        widest = std::max(widest, metrics.horizontalAdvance(label->text()));
+    _column->setFixedWidth(std::max(columnWidth, widest + 24));
 }
 
 void AboutPage::_factoryReset()
 {
-    auto *dialog =
-        new MessageDialog(ModalDialog::hostOf(this), "确定还原为出厂配置？", {"取消", "确定"});
+    auto *dialog = new MessageDialog(ModalDialog::hostOf(this), tr("确定还原为出厂配置？"),
+                                     {tr("取消"), tr("确定")});
     dialog->open([](ModalDialog::Result result) {
         if (result != 1)
             return;
@@ -164,20 +187,40 @@ void AboutPage::_factoryReset()
 void AboutPage::_changeLanguage(const QString &code)
 {
     engine::log("_changeLanguage " + code.toStdString());
+    // Every screen follows at once, this page included (its buttons are made anew).
+    language::choose(code == QLatin1String("EN") ? language::Language::English
+                                                 : language::Language::Chinese);
 }
 
 ChangePasswordDialog::ChangePasswordDialog(QWidget *window)
     : ModalDialog(window, QSize(300, 200))
 {
-    addTitle("修改密码");
-    _new = makePasswordField("输入新密码", panel());
-    _confirmation = makePasswordField("确认新密码", panel());
+    _title = addTitle(QString());
+    _new = makePasswordField(QString(), panel());
+    _confirmation = makePasswordField(QString(), panel());
     content()->addWidget(_new);
     content()->addWidget(_confirmation);
-    content()->addWidget(makeClickButton(
-        "确定", [this] { confirm(); }, panel()));
+    _confirm = makeClickButton(
+        QString(), [this] { confirm(); }, panel());
+    content()->addWidget(_confirm);
+    _retranslate();
     // Typing goes into the new password as soon as the dialog is open.
     setInitialFocus(_new);
+}
+
+void ChangePasswordDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+    ModalDialog::changeEvent(event);
+}
+
+void ChangePasswordDialog::_retranslate()
+{
+    _title->setText(tr("修改密码"));
+    _new->setPlaceholderText(tr("输入新密码"));
+    _confirmation->setPlaceholderText(tr("确认新密码"));
+    setButtonText(_confirm, tr("确定"));
 }
 
 void ChangePasswordDialog::confirm()
@@ -186,15 +229,15 @@ void ChangePasswordDialog::confirm()
     // whoever set "12345" could not type it there and would be locked out.
     const QString first = _new->text();
     if (first != _confirmation->text()) {
-        showToast("请确认密码是一致的！");
+        showToast(tr("请确认密码是一致的！"));
         return;
     }
     if (first.size() != passwordLength) {
-        showToast("密码应为6位数字！");
+        showToast(tr("密码应为6位数字！"));
         return;
     }
     PasswordMessage(first.toUInt()).send();
-    showToast("新密码已设置，下次连接时使用");
+    showToast(tr("新密码已设置，下次连接时使用"));
     done(1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -20,6 +21,9 @@ public:
 
     // The texts of the four information lines, top to bottom.
     QStringList lines() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void _rebuild();
@@ -41,7 +45,14 @@ public:
     QLineEdit *confirmation() const { return _confirmation; }
     void confirm();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void _retranslate();
+
+    QLabel *_title = nullptr;
+    QWidget *_confirm = nullptr;
     QLineEdit *_new = nullptr;
     QLineEdit *_confirmation = nullptr;
 };

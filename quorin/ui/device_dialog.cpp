@@ -8,6 +8,7 @@
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,15 +42,15 @@ DeviceDialog::DeviceDialog(QWidget *window)
     : ModalDialog(window, QSize(300, 500))
     , _transport(BluetoothLECommunicator::instance())
 {
-    addTitle("设备");
+    _title = addTitle(tr("设备"));
     _status = new QLabel(panel());
     _status->setObjectName("deviceStatus");
     _status->setAlignment(Qt::AlignCenter);
     _status->setWordWrap(true);
     _status->setStyleSheet("color: white; font-size: 13px;");
     content()->addWidget(_status);
-    _setStatus("正在搜索放大器…");
-    _password = makePasswordField("请输入密码", panel());
+    _setStatus(QT_TR_NOOP("正在搜索放大器…"));
+    _password = makePasswordField(tr("请输入密码"), panel());
     _password->setVisible(false);
     content()->addWidget(_password);
     _list = new QListWidget(panel());
@@ -79,7 +80,7 @@ DeviceDialog::DeviceDialog(QWidget *window)
     _notFoundTimer->setSingleShot(true);
     connect(_notFoundTimer, &QTimer::timeout, this, [this] {
         if (_results.empty())
-            _setStatus("未找到放大器，请确认放大器已通电并在附近");
+            _setStatus(QT_TR_NOOP("未找到放大器，请确认放大器已通电并在附近"));
     });
     _notFoundTimer->start(notFoundAfter);
     _secondsLeft = new QTimer(this);
@@ -92,9 +93,22 @@ QString DeviceDialog::statusText() const
     return _status->text();
 }
 
-void DeviceDialog::_setStatus(const QString &text)
+void DeviceDialog::_setStatus(const char *source, const QString &argument)
 {
-    _status->setText(text);
+    _statusSource = source;
+    _statusArgument = argument;
+    const QString text = tr(source);
+    _status->setText(argument.isNull() ? text : text.arg(argument));
+}
+
+void DeviceDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        _title->setText(tr("设备"));
+        _password->setPlaceholderText(tr("请输入密码"));
+        _setStatus(_statusSource, _statusArgument);
+    }
+    ModalDialog::changeEvent(event);
 }
 
 void DeviceDialog::_followLink()
@@ -111,7 +125,7 @@ void DeviceDialog::_followLink()
     }
     if (store.connected && !_linkUp) {
         _linkUp = true;
-        _setStatus("已连接，正在验证…");
+        _setStatus(QT_TR_NOOP("已连接，正在验证…"));
         return;
     }
     if (store.connected || Device::linkEnds() == _linkEndsAtPick)
@@ -127,7 +141,7 @@ void DeviceDialog::_followLink()
     _connectTimer->stop();
     _pendingIndex = -1;
     _redrawList();
-    _setStatus("连接失败，请重试");
+    _setStatus(QT_TR_NOOP("连接失败，请重试"));
 }
 
 void DeviceDialog::_connectLockEnded()
@@ -136,9 +150,9 @@ void DeviceDialog::_connectLockEnded()
     _redrawList();
     _secondsLeft->stop();
     if (_wrongPassword)
-        _setStatus("请点选要连接的放大器");
+        _setStatus(QT_TR_NOOP("请点选要连接的放大器"));
     else if (!_linkUp)
-        _setStatus("放大器没有应答，请重试");
+        _setStatus(QT_TR_NOOP("放大器没有应答，请重试"));
 }
 
 void DeviceDialog::_showSecondsLeft()
@@ -148,7 +162,7 @@ void DeviceDialog::_showSecondsLeft()
         return;
     }
     const int seconds = (_connectTimer->remainingTime() + 999) / 1000;
-    _setStatus(QString("密码错误，%1秒后可重新连接").arg(seconds));
+    _setStatus(QT_TR_NOOP("密码错误，%1秒后可重新连接"), QString::number(seconds));
 }
 
 DeviceDialog::~DeviceDialog() = default;
@@ -173,7 +187,7 @@ void DeviceDialog::_handleScanResult(const bluetoothle::ScanResult &result)
         _results.push_back(result);
         _redrawList();
         if (_pendingIndex == -1)
-            _setStatus("请点选要连接的放大器");
+            _setStatus(QT_TR_NOOP("请点选要连接的放大器"));
         return;
     }
     // A later report with a name names the device from the next redraw on.
@@ -205,8 +219,8 @@ void DeviceDialog::pick(int index)
     _linkEndsAtPick = Device::linkEnds();
     _secondsLeft->stop();
     const auto &picked = _results[static_cast<std::size_t>(index)];
-    _setStatus("正在连接 " +
-               QString::fromStdString(picked.name.empty() ? picked.deviceId : picked.name) + "…");
+    _setStatus(QT_TR_NOOP("正在连接 %1…"),
+               QString::fromStdString(picked.name.empty() ? picked.deviceId : picked.name));
     _transport.stopScan();
     _transport.connect(picked.deviceId);
     if (_connectTimer == nullptr) {
@@ -223,18 +237,18 @@ void DeviceDialog::_handleAuthenticate(int value)
 {
     switch (value) {
     case -1:
-        showToast("密码错误，请重新输入！");
+        showToast(tr("密码错误，请重新输入！"));
         _wrongPassword = true;
         if (_connectTimer != nullptr && _connectTimer->isActive()) {
             _showSecondsLeft();
             _secondsLeft->start();
         } else {
-            _setStatus("请点选要连接的放大器");
+            _setStatus(QT_TR_NOOP("请点选要连接的放大器"));
         }
         _transport.disconnect();
         break;
     case 0:
-        _setStatus("请输入放大器的连接密码");
+        _setStatus(QT_TR_NOOP("请输入放大器的连接密码"));
         _setPasswordNeeded(true);
         break;
     case 1:
@@ -264,7 +278,7 @@ void DeviceDialog::_handlePasswordText(const QString &text)
         return;
     _sentPassword = password;
     AuthenticateMessage(password).send();
-    _setStatus("正在验证密码…");
+    _setStatus(QT_TR_NOOP("正在验证密码…"));
     _setPasswordNeeded(false);
 }
 

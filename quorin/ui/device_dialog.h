@@ -49,6 +49,7 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closing() override;
 
 private:
@@ -59,7 +60,10 @@ private:
     void _handlePasswordText(const QString &text);
     void _redrawList();
     void _setPasswordNeeded(bool needed);
-    void _setStatus(const QString &text);
+    // Shows the status `source` (a source text of this class, marked QT_TR_NOOP) in the
+    // language the program speaks, with `argument` for its %1; it is shown anew after a
+    // change of language.
+    void _setStatus(const char *source, const QString &argument = QString());
     // Follows the link of the attempt under way: up, lost, or carrying the
     // parameter image (which proves the login).
     void _followLink();
@@ -72,7 +76,10 @@ private:
     QTimer *_connectTimer = nullptr;
     QTimer *_notFoundTimer = nullptr;
     QTimer *_secondsLeft = nullptr;
+    QLabel *_title = nullptr;
     QLabel *_status = nullptr;
+    const char *_statusSource = "";
+    QString _statusArgument;
     QListWidget *_list = nullptr;
     QLineEdit *_password = nullptr;
     // From a pick until that attempt failed: its link is followed.

@@ -8,6 +8,7 @@
 #include "quorin/ui/style.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -60,9 +61,9 @@ HistoryControls::HistoryControls(QWidget *home, QHBoxLayout *toolbar)
 {
     QWidget *parent = toolbar->parentWidget();
     _undo = static_cast<ClickButton *>(makeClickButton(
-        "撤销", [this] { _act(true); }, parent));
+        tr("撤销"), [this] { _act(true); }, parent));
     _redo = static_cast<ClickButton *>(makeClickButton(
-        "重做", [this] { _act(false); }, parent));
+        tr("重做"), [this] { _act(false); }, parent));
     _undo->setObjectName("undoButton");
     _redo->setObjectName("redoButton");
     toolbar->addWidget(_undo);
@@ -86,6 +87,14 @@ HistoryControls::~HistoryControls()
     qApp->removeEventFilter(this);
 }
 
+bool HistoryControls::event(QEvent *event)
+{
+    // The home page passes a change of language on to its children, this one among them.
+    if (event->type() == QEvent::LanguageChange)
+        _refresh();
+    return QObject::event(event);
+}
+
 bool HistoryControls::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
@@ -100,13 +109,15 @@ bool HistoryControls::eventFilter(QObject *watched, QEvent *event)
 
 void HistoryControls::_refresh()
 {
-    const auto show = [](ClickButton *button, const char *verb, bool can, const std::string &name) {
+    // The step names are asked for each time: they come in the language the program speaks now.
+    const auto show = [](ClickButton *button, const QString &verb, const QString &named, bool can,
+                         const std::string &name) {
+        setButtonText(button, verb);
         button->setEnabled(can);
-        button->setToolTip(can ? QString::fromUtf8(verb) + "：" + QString::fromStdString(name)
-                               : QString());
+        button->setToolTip(can ? named.arg(QString::fromStdString(name)) : QString());
     };
-    show(_undo, "撤销", History::canUndo(), History::undoName());
-    show(_redo, "重做", History::canRedo(), History::redoName());
+    show(_undo, tr("撤销"), tr("撤销：%1"), History::canUndo(), History::undoName());
+    show(_redo, tr("重做"), tr("重做：%1"), History::canRedo(), History::redoName());
 }
 
 void HistoryControls::_act(bool undo)

@@ -9,7 +9,8 @@
 namespace quorin {
 
 // A small dialog with a text and buttons on the right; closes with the index
-// of the button tapped.
+// of the button tapped. `size` is the panel's size, grown where the text or the
+// buttons need more (longer words of another language).
 class MessageDialog : public ModalDialog {
     Q_OBJECT
 

@@ -91,12 +91,13 @@ QWidget *ModalDialog::hostOf(QWidget *widget)
     return widget->window();
 }
 
-void ModalDialog::addTitle(const QString &text)
+QLabel *ModalDialog::addTitle(const QString &text)
 {
     auto *title = new QLabel(text, _panel);
     title->setObjectName("dialogTitle");
     title->setStyleSheet("color: white; font-size: 18px;");
     _content->addWidget(title);
+    return title;
 }
 
 void ModalDialog::mousePressEvent(QMouseEvent *event)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace quorin {
@@ -37,8 +38,9 @@ public:
     // that toasts stay above them), or its window when there is none.
     static QWidget *hostOf(QWidget *widget);
 
-    // A title line of the dialog's standard look.
-    void addTitle(const QString &text);
+    // A title line of the dialog's standard look (a dialog that follows a change of language
+    // sets its text again).
+    QLabel *addTitle(const QString &text);
     // The widget that has the keyboard focus when the dialog opens (the
     // dialog itself when none is set, so that Escape reaches it).
     void setInitialFocus(QWidget *widget) { _initialFocus = widget; }

@@ -10,6 +10,8 @@
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/toast.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
@@ -44,12 +46,12 @@ int barValue(double share)
 QString heldAfterImport(int acknowledgedSlices)
 {
     if (acknowledgedSlices <= 0)
-        return "放大器没有收到任何数据";
+        return ImportDialog::tr("放大器没有收到任何数据");
     if (acknowledgedSlices == 1)
-        return "放大器只收到了模式1";
+        return ImportDialog::tr("放大器只收到了模式1");
     if (acknowledgedSlices < modeCount)
-        return QString("放大器只收到了模式1–%1").arg(acknowledgedSlices);
-    return "放大器收到了模式1–6，没有收到全局设置";
+        return ImportDialog::tr("放大器只收到了模式1–%1").arg(acknowledgedSlices);
+    return ImportDialog::tr("放大器收到了模式1–6，没有收到全局设置");
 }
 
 } // namespace
@@ -57,7 +59,7 @@ QString heldAfterImport(int acknowledgedSlices)
 InitDialog::InitDialog(QWidget *window, bool afterReset)
     : ModalDialog(window, QSize(300, 100), afterReset)
 {
-    addTitle("正在初始化");
+    _title = addTitle(tr("正在初始化"));
     _bar = makeProgressBar(panel());
     content()->addWidget(_bar);
     content()->addStretch();
@@ -82,13 +84,20 @@ InitDialog::InitDialog(QWidget *window, bool afterReset)
 
 InitDialog::~InitDialog() = default;
 
+void InitDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _title->setText(tr("正在初始化"));
+    ModalDialog::changeEvent(event);
+}
+
 void InitDialog::_refresh()
 {
     const auto &store = DataCenter::instance();
     _bar->setValue(barValue(store.initProgress));
     if (!store.connected && !isClosing()) {
         engine::log("InitDialog: the link dropped");
-        showToast("连接已断开，参数没有载入完整");
+        showToast(tr("连接已断开，参数没有载入完整"));
         done(std::nullopt);
     }
 }
@@ -101,7 +110,7 @@ void InitDialog::closing()
 ImportDialog::ImportDialog(QWidget *window)
     : ModalDialog(window, QSize(300, 100))
 {
-    addTitle("正在导入");
+    _title = addTitle(tr("正在导入"));
     _bar = makeProgressBar(panel());
     content()->addWidget(_bar);
     content()->addStretch();
@@ -125,6 +134,13 @@ ImportDialog::ImportDialog(QWidget *window)
 }
 
 ImportDialog::~ImportDialog() = default;
+
+void ImportDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _title->setText(tr("正在导入"));
+    ModalDialog::changeEvent(event);
+}
 
 void ImportDialog::_handleAcknowledgement()
 {
@@ -150,7 +166,7 @@ void ImportDialog::_fail()
         return;
     engine::log("ImportDialog: no acknowledgement after slice " + std::to_string(_slice));
     _ended = true;
-    _tell("导入失败：" + heldAfterImport(_slice));
+    _tell(tr("导入失败：%1").arg(heldAfterImport(_slice)));
     done(0);
 }
 
@@ -167,7 +183,7 @@ void ImportDialog::_tell(const QString &text)
             if (endedEarly)
                 endedEarly(text);
             else
-                (new MessageDialog(window, text, {"确定"}, QSize(340, 130)))->open();
+                (new MessageDialog(window, text, {tr("确定")}, QSize(340, 130)))->open();
         },
         Qt::QueuedConnection);
 }
@@ -178,7 +194,7 @@ void ImportDialog::closing()
     bus::BroadcastReceiver::instance().unsubscribe(bus::topicImport);
     // Dismissed by a click outside it: the transfer stops where it was.
     if (!_ended)
-        _tell("导入已中断：" + heldAfterImport(_slice));
+        _tell(tr("导入已中断：%1").arg(heldAfterImport(_slice)));
 }
 
 } // namespace quorin

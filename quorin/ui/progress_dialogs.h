@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QProgressBar;
 class QTimer;
 
@@ -24,11 +25,13 @@ public:
     QProgressBar *progressBar() const { return _bar; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closing() override;
 
 private:
     void _refresh();
 
+    QLabel *_title = nullptr;
     QProgressBar *_bar = nullptr;
 };
 
@@ -57,6 +60,7 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closing() override;
 
 private:
@@ -68,6 +72,7 @@ private:
 
     int _slice = 0;
     bool _ended = false; // by the last acknowledgement or a failure
+    QLabel *_title = nullptr;
     QProgressBar *_bar = nullptr;
     QTimer *_timeout = nullptr;
 };

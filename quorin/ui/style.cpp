@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -74,6 +75,14 @@ QWidget *makeTabButton(const QString &text, bool checked, std::function<void()> 
     return button;
 }
 
+void setButtonText(QWidget *button, const QString &text)
+{
+    if (auto *pressable = qobject_cast<QAbstractButton *>(button)) {
+        pressable->setText(text);
+        pressable->setAccessibleName(text);
+    }
+}
+
 QLineEdit *makePasswordField(const QString &hint, QWidget *parent)
 {
     auto *field = new HintedLineEdit(parent);
@@ -90,8 +99,10 @@ QLineEdit *makePasswordField(const QString &hint, QWidget *parent)
     field->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(field, &QLineEdit::customContextMenuRequested, field, [field](QPoint at) {
         QMenu menu(field);
-        menu.addAction(QObject::tr("Paste"), field, &QLineEdit::paste);
-        menu.addAction(QObject::tr("Select All"), field, &QLineEdit::selectAll);
+        menu.addAction(QCoreApplication::translate("quorin::PasswordField", "粘贴"), field,
+                       &QLineEdit::paste);
+        menu.addAction(QCoreApplication::translate("quorin::PasswordField", "全选"), field,
+                       &QLineEdit::selectAll);
         menu.exec(field->mapToGlobal(at));
     });
     return field;

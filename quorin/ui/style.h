@@ -29,6 +29,10 @@ QLabel *makeWhiteLabel(const QString &text, QWidget *parent);
 QWidget *makeTabButton(const QString &text, bool checked, std::function<void()> action,
                        QWidget *parent);
 
+// Gives a button made by makeClickButton or makeTabButton a new text (another language), its
+// accessible name with it.
+void setButtonText(QWidget *button, const QString &text);
+
 // The six-digit password field of the login and the password change:
 // digits only, at most six, each shown as "•", black text of size 20 centred
 // on white with a thin black outline, paste and select-all only in its

@@ -141,6 +141,11 @@ void HostTest::usage_data()
         << QByteArray("Usage: Norvane");
     QTest::newRow("--help lists every simulator option")
         << QStringList{"--help"} << 0 << QByteArray("drop-link-after=BYTES") << QByteArray();
+    QTest::newRow("unknown language") << QStringList{"--language=fr"} << 2 << QByteArray()
+                                      << QByteArray("--language takes zh (Chinese) or en");
+    QTest::newRow("language without its value")
+        << QStringList{"--simulate", "--language"} << 2 << QByteArray()
+        << QByteArray("--language takes zh (Chinese) or en (English), not ''");
     // Past "--" nothing is the host's: without a module that ends in exit 1.
     QTest::newRow("--help after --")
         << QStringList{"--", "--help"} << 1 << QByteArray() << QByteArray("data/app.so");
@@ -244,16 +249,27 @@ void HostTest::windowOpensScaledAndClosesWithZero()
 
 void HostTest::argumentsReachTheModuleAsUtf8()
 {
-    const QStringList arguments = {
-        "--simulate=password=123456", "输入/输出", "a b", "é", "--", "--simulate=x", "--help"};
+    const QStringList arguments = {"--simulate=password=123456",
+                                   "输入/输出",
+                                   "--language",
+                                   "en",
+                                   "a b",
+                                   "é",
+                                   "--",
+                                   "--simulate=x",
+                                   "--language=fr",
+                                   "--help"};
     const Run run = _run(_install("stand-in", STAND_IN_MODULE), arguments);
 
     QVERIFY2(run.exitCode == 0, run.errors.constData());
-    const QList<QByteArray> expected = {"\xe8\xbe\x93\xe5\x85\xa5/\xe8\xbe\x93\xe5\x87\xba",
+    // The host checked the language and hands it over first, in one form.
+    const QList<QByteArray> expected = {"--language=en",
+                                        "\xe8\xbe\x93\xe5\x85\xa5/\xe8\xbe\x93\xe5\x87\xba",
                                         "a b",
                                         "\xc3\xa9",
                                         "--",
                                         "--simulate=x",
+                                        "--language=fr",
                                         "--help"};
     QCOMPARE(reportedArguments(run.output), expected);
     QCOMPARE(reported(run.output, "argument count"), QByteArray::number(expected.size()));

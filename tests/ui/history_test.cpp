@@ -20,6 +20,7 @@
 #include "quorin/ui/equalizer/tuning_file_bar.h"
 #include "quorin/ui/history_controls.h"
 #include "tests/simulated/app_view.h"
+#include "tests/ui/support/language_check.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QCheckBox>
@@ -189,6 +190,41 @@ private slots:
         QCOMPARE(delays[1], 0);
         QTRY_VERIFY_WITH_TIMEOUT(amplifierFollows(), timeout);
         QTRY_COMPARE_WITH_TIMEOUT(field->text(), QString("0.00"), timeout);
+    }
+
+    // The buttons, and the steps they name, follow a change of language while they are shown:
+    // the history is asked again, and nothing is undone or redone by it.
+    void buttonsFollowALanguageChange()
+    {
+        connectAndOpen("延时/相位");
+        click(delayPage()->phaseButton(2));
+        click(delayPage()->phaseButton(3));
+        QTRY_VERIFY_WITH_TIMEOUT(undoButton()->isEnabled(), timeout);
+        click(undoButton());
+        QTRY_VERIFY_WITH_TIMEOUT(redoButton()->isEnabled(), timeout);
+        const auto texts = [this] {
+            QStringList shown;
+            for (auto *button : {undoButton(), redoButton()})
+                shown << button->text() << button->accessibleName() << button->toolTip();
+            return shown;
+        };
+        const QStringList chinese = texts();
+        QCOMPARE(chinese,
+                 (QStringList{"撤销", "撤销", "撤销：RL 相位", "重做", "重做", "重做：RR 相位"}));
+        const auto phases = DataCenter::instance().activeMode.phases;
+        {
+            const ui_test::StandInTranslation english;
+            QTRY_VERIFY(texts() != chinese);
+            const QStringList translated = texts();
+            QVERIFY2(ui_test::withChinese(translated).isEmpty(),
+                     qPrintable(ui_test::withChinese(translated).join(" | ")));
+            QVERIFY2(translated[2].contains("RL") && translated[5].contains("RR"),
+                     qPrintable(translated.join(" | ")));
+        }
+        QTRY_COMPARE(texts(), chinese);
+        QCOMPARE(DataCenter::instance().activeMode.phases, phases);
+        QCOMPARE(History::instance().undoCount(), std::size_t{1});
+        QCOMPARE(History::instance().redoCount(), std::size_t{1});
     }
 
     void newChangeDropsTheRedoBranch()

@@ -19,10 +19,12 @@
 #include "quorin/ui/device_dialog.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
 #include "quorin/ui/equalizer/tuning_file_bar.h"
+#include "quorin/ui/history_controls.h"
 #include "quorin/ui/message_dialog.h"
 #include "quorin/ui/progress_dialogs.h"
 #include "quorin/ui/toast.h"
 #include "tests/ui/delay_bass/page_test_support.h"
+#include "tests/ui/support/language_check.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QApplication>
@@ -58,6 +60,27 @@ constexpr int passwordCode = 241;
 bool clickText(QWidget *root, const QString &text)
 {
     return ui_test::clickText(root, text, timeout);
+}
+
+// The texts shown under `root`, sorted (views made anew come last among their siblings), once
+// the event loop has no more turns that change them: a change of language arrives as a posted
+// event, and views made anew show in the turn after.
+QStringList settledTexts(QWidget *root)
+{
+    const auto sorted = [root] {
+        QStringList texts = ui_test::shownTexts(root);
+        texts.sort();
+        return texts;
+    };
+    QStringList texts = sorted();
+    for (int turn = 0; turn < 100; ++turn) {
+        QCoreApplication::processEvents();
+        const QStringList now = sorted();
+        if (now == texts)
+            break;
+        texts = now;
+    }
+    return texts;
 }
 
 } // namespace
@@ -325,7 +348,7 @@ private slots:
                                          << "tuner (*.tuner)"
                                          << "";
         QTest::newRow("export a preset") << "保存"
-                                         << "Please select an output file:"
+                                         << "保存预设文件"
                                          << ""
                                          << "a.tuner";
         QTest::newRow("import EQ") << "导入EQ"
@@ -456,6 +479,109 @@ private slots:
         // The amplifier sends its image again; the init dialog closes with it.
         QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_session.app()).isEmpty(), timeout);
         QVERIFY(DataCenter::instance().inited);
+    }
+
+    // The home page, the About page and the dialogs a user may have open follow a change of
+    // language at once and come back as they were; nothing typed, picked or sent changes.
+    void screensFollowALanguageChange_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("options");
+        QTest::newRow("offline") << "offline"
+                                 << "";
+        QTest::newRow("Bluetooth off") << "Bluetooth off"
+                                       << "adapter-off-for=600000";
+        QTest::newRow("connected, a change to undo and to write")
+            << "connected"
+            << "model=NV-TEST,activation=2020-01-10";
+        QTest::newRow("connection dialog asking for the password") << "connecting"
+                                                                   << "password=123456";
+        QTest::newRow("password change") << "password change"
+                                         << "";
+        QTest::newRow("import under way") << "importing"
+                                          << "drop-ack=2";
+    }
+
+    void screensFollowALanguageChange()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, options);
+        start(options, state != "Bluetooth off");
+        QWidget *app = _session.app();
+        if (state == "Bluetooth off") {
+            QTRY_VERIFY_WITH_TIMEOUT(!ui_test::bluetoothShownAvailable(app), timeout);
+        } else if (state == "connecting") {
+            auto *dialog = _session.pickAmplifier();
+            QVERIFY(dialog != nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->passwordField()->isVisible(), timeout);
+        } else if (state != "offline") {
+            _session.connect();
+        }
+        if (state != "connecting" && state != "importing")
+            QVERIFY(clickText(app, "关于")); // the other pages have suites of their own
+        QLineEdit *typing = nullptr;
+        if (state == "connected") {
+            Volume::setOutput(0, -6);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !_session.app()->homePage()->history()->undoButton()->toolTip().isEmpty(), timeout);
+            QVERIFY(!_session.app()->homePage()->saveDspButton()->toolTip().isEmpty());
+        } else if (state == "password change") {
+            QVERIFY(clickText(app, "设置连接密码"));
+            ChangePasswordDialog *dialog = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = openDialog<ChangePasswordDialog>(app)) != nullptr,
+                                     timeout);
+            typing = dialog->newPassword();
+            QTest::keyClicks(typing, "123");
+        } else if (state == "importing") {
+            _files->first = _folder.filePath("slow.tuner");
+            QVERIFY(Config::save(_files->first.toStdString()));
+            QVERIFY(clickText(app, "导入"));
+            QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(app) != nullptr, timeout);
+        }
+        // Toasts already shown need not change: the check starts without any.
+        QTRY_VERIFY_WITH_TIMEOUT(_session.app()->toasts()->texts().isEmpty(), timeout);
+        const QStringList chinese = settledTexts(app);
+        const int mode = _session.app()->homePage()->modeSelector()->currentIndex();
+        const auto dialogs = ModalDialog::openDialogs(app);
+        page_test::FrameTap tap;
+        {
+            ui_test::StandInTranslation english;
+            const QStringList translated = settledTexts(app);
+            QCOMPARE(translated.size(), chinese.size());
+            // The language buttons name each language in its own words.
+            const QStringList left = ui_test::withChinese(translated)
+                                         .filter(QRegularExpression("^(?!QAbstractButton: 中文$)"));
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(" | ")));
+        }
+        QCOMPARE(settledTexts(app), chinese);
+        QCOMPARE(_session.app()->homePage()->modeSelector()->currentIndex(), mode);
+        QCOMPARE(ModalDialog::openDialogs(app), dialogs);
+        if (typing != nullptr)
+            QCOMPARE(typing->text(), QString("123"));
+        if (state != "importing")
+            QCOMPARE(tap.codes, std::vector<int>());
+        for (auto *dialog : dialogs)
+            dialog->done(std::nullopt);
+    }
+
+    // A question whose words are longer than its size was chosen for (another language) grows
+    // to show them whole, within the window.
+    void longerWordsWidenAQuestion()
+    {
+        start("");
+        auto *dialog = new MessageDialog(
+            _session.app(),
+            QString("A sentence much longer than the panel was sized for. ").repeated(5),
+            {"Save to file, then load amplifier", "Discard offline changes", "Cancel connection",
+             "Send to amplifier"},
+            QSize(300, 100));
+        dialog->open();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), timeout);
+        QCOMPARE(ui_test::clippedTexts(dialog), QStringList());
+        const auto *label = dialog->panel()->findChild<QLabel *>();
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(dialog->rect().contains(dialog->panel()->geometry()));
+        dialog->done(std::nullopt);
     }
 
     void passwordChange()

@@ -16,9 +16,13 @@
 #include "quorin/models/solo.h"
 #include "quorin/models/volume.h"
 #include "quorin/ui/delay_bass/delay_phase_page.h"
+#include "quorin/ui/device_dialog.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/file_result_text.h"
+#include "quorin/ui/message_dialog.h"
 #include "quorin/ui/progress_dialogs.h"
 #include "quorin/ui/toast.h"
+#include "tests/ui/support/language_check.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QAbstractItemView>
@@ -28,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -178,6 +183,8 @@ private slots:
 
     void cleanup()
     {
+        if (_session.app() == nullptr)
+            return; // a test without the program's window
         for (auto *dialog : ModalDialog::openDialogs(_session.app()))
             dialog->done(std::nullopt);
         _session.disconnect();
@@ -568,6 +575,156 @@ private slots:
         QCOMPARE(DataCenter::instance().modes, before.modes);
         QVERIFY(clickText(_session.app(), "确定"));
         QTRY_VERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
+    }
+
+    // Every message about a file reads in the language the program speaks, whatever it names:
+    // each field of a preset file, each kind of problem of a preset, equalizer, measurement or
+    // target file and of the automatic equalizer.
+    void fileMessagesSpeakTheProgramsLanguage()
+    {
+        const ui_test::StandInTranslation english;
+        QStringList texts;
+        for (int field = 0; field <= static_cast<int>(ParameterField::modeMask); ++field) {
+            OutOfRange problem;
+            problem.field = static_cast<ParameterField>(field);
+            problem.mode = 1;
+            problem.output = 2;
+            problem.band = 7;
+            problem.index = 1;
+            problem.value = 40;
+            problem.maximum = 30;
+            texts << outOfRangeText(problem) << movedOntoStepText({problem, 25});
+            problem.allowedValues = {0, 6, 12};
+            texts << outOfRangeText(problem);
+        }
+        OutOfRange global;
+        global.field = ParameterField::masterVolume;
+        for (const auto problem :
+             {FileProblem::cannotOpen, FileProblem::notPreset, FileProblem::newerFormat,
+              FileProblem::outOfRange, FileProblem::cannotWrite}) {
+            auto result = FileResult::failure(problem, "reason");
+            texts << fileProblemText(result);
+            result.outOfRange = global;
+            texts << fileProblemText(result);
+        }
+        for (const int line : {0, 3}) {
+            for (int kind = 0; kind <= static_cast<int>(tuning::PeqProblem::Kind::noFilters);
+                 ++kind) {
+                texts << peqProblemText({.kind = static_cast<tuning::PeqProblem::Kind>(kind),
+                                         .line = line,
+                                         .detail = {}});
+            }
+            for (int kind = 0;
+                 kind <= static_cast<int>(tuning::MeasurementProblem::Kind::outOfRange); ++kind) {
+                const tuning::MeasurementProblem problem{
+                    .kind = static_cast<tuning::MeasurementProblem::Kind>(kind),
+                    .line = line,
+                    .detail = {}};
+                texts << measurementProblemText(problem) << targetProblemText(problem);
+            }
+        }
+        using Clamp = tuning::PeqClamp;
+        for (const auto field :
+             {Clamp::Field::gain, Clamp::Field::frequency, Clamp::Field::q, Clamp::Field::volume}) {
+            for (const auto reason :
+                 {Clamp::Reason::range, Clamp::Reason::grid, Clamp::Reason::dropped}) {
+                texts << peqClampText(
+                    {.line = 2, .field = field, .from = 1.3, .to = 1.25, .reason = reason});
+            }
+        }
+        for (int kind = 0; kind <= static_cast<int>(autoeq::Problem::Kind::noUsableBands); ++kind) {
+            autoeq::Problem problem;
+            problem.kind = static_cast<autoeq::Problem::Kind>(kind);
+            texts << autoEqProblemText(problem, autoeq::Limits{});
+        }
+        QVERIFY2(ui_test::withChinese(texts).isEmpty(),
+                 qPrintable(ui_test::withChinese(texts).join(" | ")));
+        QVERIFY(!texts.contains(QString()));
+    }
+
+    // A question or message opens in the language the program speaks, with all it quotes
+    // (modes, values, what the amplifier holds).
+    void questionsSpeakTheProgramsLanguage_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("options");
+        QTest::newRow("unwritten changes, then disconnecting") << "unsavedChangesDialog"
+                                                               << "";
+        QTest::newRow("offline work, then closing") << "saveWorkDialog"
+                                                    << "";
+        QTest::newRow("offline work, then connecting") << "offlineWorkDialog"
+                                                       << "";
+        QTest::newRow("closing during an import") << "closeDuringImportDialog"
+                                                  << "";
+        QTest::newRow("values moved onto steps") << "movedOntoStepsDialog"
+                                                 << "";
+        QTest::newRow("a value the amplifier cannot use") << "unusableValueDialog"
+                                                          << "";
+        QTest::newRow("an import that ended early") << "importEndedEarlyDialog"
+                                                    << "drop-ack=2";
+        QTest::newRow("a file that is no preset") << "refusal"
+                                                  << "";
+    }
+
+    void questionsSpeakTheProgramsLanguage()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, options);
+        start(options);
+        QWidget *app = _session.app();
+        const bool connected = dialog == "unsavedChangesDialog" ||
+                               dialog == "closeDuringImportDialog" ||
+                               dialog == "importEndedEarlyDialog";
+        if (connected)
+            _session.connect();
+        if (dialog == "unsavedChangesDialog" || dialog == "saveWorkDialog" ||
+            dialog == "offlineWorkDialog")
+            Volume::setOutput(0, -6);
+        DataCenter file = DataCenter::instance();
+        file.modes[1].equalizers[2][5].gain = -613;
+        if (dialog == "unusableValueDialog")
+            file.modes[0].delays[0] = 65535;
+        *_files = _folder.filePath(dialog == "refusal" ? "notes.txt" : "file.tuner");
+        if (dialog == "refusal")
+            QVERIFY(ui_test::writeFile(_folder, "notes.txt", "Filter 1: ON PK Fc 100 Hz\n") ==
+                    *_files);
+        else
+            QVERIFY(Config::save(_files->toStdString(), file));
+        QWidget *importButton = findText(app, "导入");
+        QVERIFY(importButton != nullptr);
+
+        const ui_test::StandInTranslation english;
+        QCoreApplication::processEvents();
+        const auto click = [](QWidget *button) {
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        };
+        if (dialog == "unsavedChangesDialog") {
+            click(app->findChild<QWidget *>("connectButton"));
+        } else if (dialog == "saveWorkDialog") {
+            QVERIFY(!_session.window()->close());
+        } else if (dialog == "offlineWorkDialog") {
+            click(app->findChild<QWidget *>("connectButton"));
+            DeviceDialog *devices = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((devices = openDialog<DeviceDialog>(app)) != nullptr &&
+                                         devices->list()->count() == 1,
+                                     timeout);
+            QTest::mouseClick(devices->list()->viewport(), Qt::LeftButton, {},
+                              devices->list()->visualItemRect(devices->list()->item(0)).center());
+        } else {
+            click(importButton);
+            if (dialog == "closeDuringImportDialog") {
+                QTRY_VERIFY_WITH_TIMEOUT(openDialog<ImportDialog>(app) != nullptr, timeout);
+                QVERIFY(!_session.window()->close());
+            }
+        }
+        ModalDialog *shown = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = dialog == "refusal" ? openDialog<MessageDialog>(app)
+                                                              : namedDialog(dialog)) != nullptr,
+                                 2 * timeout);
+        const QStringList texts = ui_test::shownTexts(shown);
+        QVERIFY(texts.size() > 1); // the text and its buttons
+        QVERIFY2(ui_test::withChinese(texts).isEmpty(),
+                 qPrintable(ui_test::withChinese(texts).join(" | ")));
     }
 
     void loadingWithoutAnAmplifierIsOfflineEditing()

@@ -14,6 +14,7 @@
 #include "quorin/models/phase.h"
 #include "quorin/models/source.h"
 #include "quorin/models/volume.h"
+#include "quorin/translation.h"
 
 #include <functional>
 #include <map>
@@ -127,7 +128,7 @@ const ChangeCase changeCases[] = {
     {"linked_band_gain_edited_on_FR",
      [] {
          // The output edited is named first.
-         History::Step step({.name = {}, .editedOutput = 1});
+         History::Step step({.name = {}, .editedOutput = 1, .arguments = {}});
          Selection::instance().setEqualizerChannel(1);
          Selection::instance().setEqualizerLinked(true);
          Equalizer::setGain({1, 0}, 7, 3.25);
@@ -136,7 +137,7 @@ const ChangeCase changeCases[] = {
      "FR/FL 频段8 增益"},
     {"named_step",
      [] {
-         History::Step step({.name = "导入EQ FL", .editedOutput = -1});
+         History::Step step({.name = "导入EQ FL", .editedOutput = -1, .arguments = {}});
          Equalizer::setGain({0}, 3, 2);
          Volume::setOutput(0, -2);
      },
@@ -195,25 +196,64 @@ INSTANTIATE_TEST_SUITE_P(Changes, HistoryOfEachChange, ::testing::ValuesIn(chang
 TEST_F(HistoryTest, TheOutermostLabelNamesTheStep)
 {
     {
-        History::Step outer({.name = "联动 FL → FR", .editedOutput = -1});
-        History::Step inner({.name = "导入EQ FL", .editedOutput = 1});
+        History::Step outer({.name = "联动 FL → FR", .editedOutput = -1, .arguments = {}});
+        History::Step inner({.name = "导入EQ FL", .editedOutput = 1, .arguments = {}});
         Equalizer::setGain({1}, 7, 1);
     }
     EXPECT_EQ(History::undoName(), "联动 FL → FR");
     {
-        History::Step outer({.name = {}, .editedOutput = 1});
-        History::Step inner({.name = "导入EQ FR", .editedOutput = 0});
+        History::Step outer({.name = {}, .editedOutput = 1, .arguments = {}});
+        History::Step inner({.name = "导入EQ FR", .editedOutput = 0, .arguments = {}});
         Equalizer::setGain({1}, 7, 2);
     }
     EXPECT_EQ(History::undoName(), "导入EQ FR");
     {
-        History::Step outer({.name = {}, .editedOutput = 3});
+        History::Step outer({.name = {}, .editedOutput = 3, .arguments = {}});
         History::Step inner;
         Delay::set({2, 3}, 1);
     }
     EXPECT_EQ(History::undoName(), "RR/RL 延时");
     Delay::set({2, 3}, 2); // an unlabelled step after a labelled one
     EXPECT_EQ(History::undoName(), "RL/RR 延时");
+}
+
+// Step names are made in the language spoken when they are asked for, so the undo button follows
+// a change of language, also for steps made before it; the arguments of a view's name go in
+// wherever the translation puts them.
+TEST_F(HistoryTest, NamesFollowTheLanguageSpokenWhenAsked)
+{
+    {
+        History::Step step({.name = "导入EQ %1", .editedOutput = -1, .arguments = {"FL/FR"}});
+        Equalizer::setGain({0, 1}, 7, 1);
+    }
+    Equalizer::setGain({2}, 7, 2);
+    Delay::set({2}, 1);
+    Delay::set({3}, 1);
+    History::undo();
+    EXPECT_EQ(History::undoName(), "RL 延时");
+    EXPECT_EQ(History::redoName(), "RR 延时");
+
+    static const std::map<std::string, std::string> english{{"导入EQ %1", "%1 EQ imported"},
+                                                            {"频段%1", "Band %1"},
+                                                            {"增益", "gain"},
+                                                            {"延时", "delay"},
+                                                            {"%1 等", "%1 etc."}};
+    setTranslator([](const char *context, const char *source) {
+        const auto found = english.find(source);
+        return std::string(context) == "History" && found != english.end() ? found->second
+                                                                           : std::string(source);
+    });
+    EXPECT_EQ(History::undoName(), "RL delay");
+    EXPECT_EQ(History::redoName(), "RR delay");
+    History::undo();
+    EXPECT_EQ(History::undoName(), "RL Band 8 gain");
+    History::undo();
+    EXPECT_EQ(History::undoName(), "FL/FR EQ imported");
+    EXPECT_EQ(History::redoName(), "RL Band 8 gain");
+
+    setTranslator(nullptr);
+    EXPECT_EQ(History::undoName(), "导入EQ FL/FR");
+    EXPECT_EQ(History::redoName(), "RL 频段8 增益");
 }
 
 TEST_F(HistoryTest, StepsThatChangeNothingAreNotRecorded)

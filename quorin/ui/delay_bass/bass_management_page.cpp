@@ -7,6 +7,7 @@
 #include "quorin/ui/history_controls.h"
 #include "quorin/ui/notifier_watch.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,8 +31,8 @@ QLabel *whiteLabel(const QString &text, int pixelSize, QWidget *parent)
     return label;
 }
 
-// A titled slider column of the lower half.
-QWidget *sliderColumn(const QString &title, RichSlider *slider, QWidget *parent)
+// A titled slider column of the lower half; `title` is its (still empty) title.
+QWidget *sliderColumn(QLabel *&title, RichSlider *slider, QWidget *parent)
 {
     auto *column = new QWidget(parent);
     column->setFixedWidth(400);
@@ -39,7 +40,8 @@ QWidget *sliderColumn(const QString &title, RichSlider *slider, QWidget *parent)
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(6);
     layout->addStretch();
-    layout->addWidget(whiteLabel(title, 16, column));
+    title = whiteLabel(QString(), 16, column);
+    layout->addWidget(title);
     slider->setParent(column);
     layout->addWidget(slider);
     layout->addStretch();
@@ -70,6 +72,24 @@ BassManagementPage::BassManagementPage(QWidget *parent)
 
     auto *watch = new NotifierWatch(this, [this] { _rebuild(); });
     watch->watch(Bass::instance());
+    _retranslate();
+}
+
+void BassManagementPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+    QWidget::changeEvent(event);
+}
+
+void BassManagementPage::_retranslate()
+{
+    _title->setText(tr("低音管理"));
+    _outputs->setText(tr("（SWL/SWR）"));
+    _onlyFor->setText(tr("只针对SWL/SWR"));
+    _frequencyBox->setTitle(tr("中心频点"));
+    _boostTitle->setText(tr("低音增强幅度"));
+    _elasticityTitle->setText(tr("低音弹性幅度"));
 }
 
 CheckButton *BassManagementPage::frequencyButton(int code) const
@@ -88,9 +108,11 @@ QWidget *BassManagementPage::_buildUpperHalf()
     auto *title = new QVBoxLayout;
     title->setSpacing(4);
     title->addStretch();
-    title->addWidget(whiteLabel(QStringLiteral("低音管理"), 28, half));
-    title->addWidget(whiteLabel(QStringLiteral("（SWL/SWR）"), 12, half));
-    title->addWidget(whiteLabel(QStringLiteral("只针对SWL/SWR"), 16, half));
+    _title = whiteLabel(QString(), 28, half);
+    _outputs = whiteLabel(QString(), 12, half);
+    _onlyFor = whiteLabel(QString(), 16, half);
+    for (auto *line : {_title, _outputs, _onlyFor})
+        title->addWidget(line);
     title->addStretch();
     row->addLayout(title);
     row->addStretch();
@@ -101,7 +123,8 @@ QWidget *BassManagementPage::_buildUpperHalf()
     row->addWidget(_switch, 0, Qt::AlignVCenter);
     row->addStretch();
 
-    auto *box = new QGroupBox(QStringLiteral("中心频点"), half);
+    auto *box = new QGroupBox(half);
+    _frequencyBox = box;
     box->setFixedSize(200, 150);
     box->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
     auto *grid = new QGridLayout(box);
@@ -127,11 +150,11 @@ QWidget *BassManagementPage::_buildLowerHalf()
     auto *row = new QHBoxLayout(half);
     row->addStretch();
     _boost = percentSlider(bass.boost(), [](double percent) { Bass::setBoost(percent); });
-    row->addWidget(sliderColumn(QStringLiteral("低音增强幅度"), _boost, half));
+    row->addWidget(sliderColumn(_boostTitle, _boost, half));
     row->addStretch();
     _elasticity =
         percentSlider(bass.elasticity(), [](double percent) { Bass::setElasticity(percent); });
-    row->addWidget(sliderColumn(QStringLiteral("低音弹性幅度"), _elasticity, half));
+    row->addWidget(sliderColumn(_elasticityTitle, _elasticity, half));
     row->addStretch();
     return half;
 }

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+class QGroupBox;
+class QLabel;
+
 #include <array>
 #include <cstdint>
 
@@ -29,15 +32,26 @@ public:
     RichSlider *boostSlider() const { return _boost; }
     RichSlider *elasticitySlider() const { return _elasticity; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *_buildUpperHalf();
     QWidget *_buildLowerHalf();
     void _rebuild();
+    // Sets the titles in the current language.
+    void _retranslate();
 
     RoundedCheckButton *_switch = nullptr;
     std::array<CheckButton *, 4> _frequencies{};
     RichSlider *_boost = nullptr;
     RichSlider *_elasticity = nullptr;
+    QLabel *_title = nullptr;
+    QLabel *_outputs = nullptr;
+    QLabel *_onlyFor = nullptr;
+    QGroupBox *_frequencyBox = nullptr;
+    QLabel *_boostTitle = nullptr;
+    QLabel *_elasticityTitle = nullptr;
 };
 
 } // namespace quorin

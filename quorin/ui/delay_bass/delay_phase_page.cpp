@@ -1,6 +1,7 @@
 #include "quorin/ui/delay_bass/delay_phase_page.h"
 
 #include "quorin/controls/check_button.h"
+#include "quorin/controls/click_button.h"
 #include "quorin/controls/delay_digit_box.h"
 #include "quorin/controls/stepping.h"
 #include "quorin/history.h"
@@ -10,12 +11,13 @@
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/notifier_watch.h"
 #include "quorin/ui/number_field.h"
-#include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 #include "quorin/ui/user_settings.h"
 #include "quorin/value_ranges.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,9 +47,15 @@ QLabel *whiteLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+QString translated(const char *source)
+{
+    return QCoreApplication::translate("quorin::DelayPhasePage", source);
+}
+
 QString phaseText(bool inverted)
 {
-    return inverted ? QStringLiteral("反相") : QStringLiteral("正相");
+    return inverted ? translated(QT_TRANSLATE_NOOP("quorin::DelayPhasePage", "反相"))
+                    : translated(QT_TRANSLATE_NOOP("quorin::DelayPhasePage", "正相"));
 }
 
 QString namesOf(const QList<int> &outputs)
@@ -55,7 +63,8 @@ QString namesOf(const QList<int> &outputs)
     QStringList names;
     for (const int output : outputs)
         names << channelNames[output];
-    return names.join(QStringLiteral("、"));
+    // The separator of a list of outputs in a sentence.
+    return names.join(translated(QT_TRANSLATE_NOOP("quorin::DelayPhasePage", "、")));
 }
 
 // The store keeps half the delay; the page shows milliseconds.
@@ -97,6 +106,7 @@ DelayPhasePage::DelayPhasePage(QWidget *parent)
 
     _showDistances(false);
     _restoreDistances();
+    _retranslate();
 
     auto *delayWatch = new NotifierWatch(this, [this] { _rebuildDelays(); });
     delayWatch->watch(Delay::instance());
@@ -132,7 +142,6 @@ QWidget *DelayPhasePage::_buildPart(int index, const QString &name)
     Row &row = _rows[index];
 
     row.link = new QCheckBox(part);
-    row.link->setAccessibleName(name + QStringLiteral(" 联动"));
     layout->addWidget(row.link);
 
     auto *label = new QLabel(name, part);
@@ -148,7 +157,6 @@ QWidget *DelayPhasePage::_buildPart(int index, const QString &name)
         0, maximumMilliseconds, shownMilliseconds(index), millisecondStep, 2,
         [this, index](double milliseconds) { _setDelay(index, milliseconds / 2); }, part);
     row.delay->setFixedWidth(180);
-    row.delay->setAccessibleName(name + QStringLiteral(" 延时"));
     layout->addWidget(row.delay);
     // The centimetres follow the speed of sound at the temperature set for 按距离.
     row.delay->setCentimetresPerMillisecond(tuning::centimetresPerMillisecond(_celsius));
@@ -157,14 +165,12 @@ QWidget *DelayPhasePage::_buildPart(int index, const QString &name)
     row.phase = new CheckButton(
         phaseText(inverted), [this, index](bool invert) { _setPhase(index, invert); }, inverted,
         true, part);
-    row.phase->setAccessibleName(name + QStringLiteral(" 相位"));
     layout->addWidget(row.phase);
 
     row.distancePart = new QWidget(part);
     auto *distance = new QHBoxLayout(row.distancePart);
     distance->setContentsMargins(8, 0, 0, 0);
-    row.distance = numberField(QStringLiteral("距离"), row.distancePart);
-    row.distance->setAccessibleName(name + QStringLiteral(" 距离"));
+    row.distance = numberField(QString(), row.distancePart);
     // The distances typed are kept for the next run: a tuner measures a car once.
     connect(row.distance, &QLineEdit::editingFinished, this, [field = row.distance, name] {
         const TypedNumber entry = readTypedNumber(field->text());
@@ -188,19 +194,17 @@ QWidget *DelayPhasePage::_buildDistanceBar()
     row->setSpacing(10);
     row->addStretch();
     _byDistance = new CheckButton(
-        QStringLiteral("按距离"), [this](bool on) { _showDistances(on); }, false, true, bar);
-    _byDistance->setAccessibleName(QStringLiteral("按距离"));
+        QString(), [this](bool on) { _showDistances(on); }, false, true, bar);
     row->addWidget(_byDistance);
 
     _distanceBar = new QWidget(bar);
     auto *fields = new QHBoxLayout(_distanceBar);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(10);
-    fields->addWidget(whiteLabel(
-        QStringLiteral("填入每个扬声器到听音位置的距离，留空的输出不改；温度"), _distanceBar));
+    _distanceHint = whiteLabel(QString(), _distanceBar);
+    fields->addWidget(_distanceHint);
     _temperature = numberField(QStringLiteral("20"), _distanceBar);
     _temperature->setText(QString::number(tuning::defaultCelsius));
-    _temperature->setAccessibleName(QStringLiteral("温度"));
     connect(_temperature, &QLineEdit::editingFinished, this, [this] {
         const TypedNumber entry = readTypedNumber(_temperature->text());
         if (entry.kind == TypedNumber::Kind::Number && entry.value >= tuning::minCelsius &&
@@ -209,11 +213,39 @@ QWidget *DelayPhasePage::_buildDistanceBar()
     });
     fields->addWidget(_temperature);
     fields->addWidget(whiteLabel(QStringLiteral("°C"), _distanceBar));
-    fields->addWidget(makeClickButton(
-        QStringLiteral("计算"), [this] { alignByDistance(); }, _distanceBar));
+    _calculate = new ClickButton(
+        QString(), [this] { alignByDistance(); }, _distanceBar);
+    fields->addWidget(_calculate);
     row->addWidget(_distanceBar);
     row->addStretch();
     return bar;
+}
+
+void DelayPhasePage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+    QWidget::changeEvent(event);
+}
+
+void DelayPhasePage::_retranslate()
+{
+    for (int output = 0; output < channelCount; ++output) {
+        const Row &row = _rows[output];
+        const QString &name = channelNames[output];
+        row.link->setAccessibleName(tr("%1 联动").arg(name));
+        row.delay->setAccessibleName(tr("%1 延时").arg(name));
+        row.phase->setText(phaseText(Phase::instance().get(output)));
+        row.phase->setAccessibleName(tr("%1 相位").arg(name));
+        row.distance->setPlaceholderText(tr("距离"));
+        row.distance->setAccessibleName(tr("%1 距离").arg(name));
+    }
+    _byDistance->setText(tr("按距离"));
+    _byDistance->setAccessibleName(_byDistance->text());
+    _distanceHint->setText(tr("填入每个扬声器到听音位置的距离，留空的输出不改；温度"));
+    _temperature->setAccessibleName(tr("温度"));
+    _calculate->setText(tr("计算"));
+    _calculate->setAccessibleName(_calculate->text());
 }
 
 void DelayPhasePage::_showDistances(bool shown)
@@ -261,12 +293,11 @@ void DelayPhasePage::alignByDistance()
     QStringList problems;
     const TypedNumber celsius = readTypedNumber(_temperature->text());
     if (celsius.kind == TypedNumber::Kind::Empty) {
-        problems << QStringLiteral("请填入温度");
+        problems << tr("请填入温度");
     } else if (celsius.kind == TypedNumber::Kind::NotANumber) {
-        problems << QStringLiteral("温度不是数字");
+        problems << tr("温度不是数字");
     } else if (celsius.value < tuning::minCelsius || celsius.value > tuning::maxCelsius) {
-        problems
-            << QString("温度应在 %1 到 %2 °C 之间").arg(tuning::minCelsius).arg(tuning::maxCelsius);
+        problems << tr("温度应在 %1 到 %2 °C 之间").arg(tuning::minCelsius).arg(tuning::maxCelsius);
     } else {
         _setCelsius(celsius.value);
     }
@@ -284,16 +315,18 @@ void DelayPhasePage::alignByDistance()
             distances[output] = entry.value;
     }
     if (!notNumbers.isEmpty())
-        problems << namesOf(notNumbers) + QStringLiteral(" 的距离不是数字");
+        problems << tr("%1 的距离不是数字").arg(namesOf(notNumbers));
     if (!outOfRange.isEmpty())
-        problems << namesOf(outOfRange) +
-                        QString(" 的距离应在 0 到 %1 cm 之间").arg(tuning::maxDistanceCm);
+        problems << tr("%1 的距离应在 0 到 %2 cm 之间")
+                        .arg(namesOf(outOfRange))
+                        .arg(tuning::maxDistanceCm);
     if (!problems.isEmpty()) {
-        showToast(problems.join(QStringLiteral("；")));
+        // The separator between the problems of one message.
+        showToast(problems.join(tr("；")));
         return;
     }
     if (std::none_of(distances.begin(), distances.end(), [](auto d) { return d.has_value(); })) {
-        showToast(QStringLiteral("请先填入扬声器的距离"));
+        showToast(tr("请先填入扬声器的距离"));
         return;
     }
     const auto alignment = tuning::alignByDistance(distances, _celsius);
@@ -312,7 +345,7 @@ void DelayPhasePage::alignByDistance()
             limited << output;
     }
     if (!limited.isEmpty())
-        showToast(namesOf(limited) + QStringLiteral(" 的延时超出 20 ms，已限制为 20 ms"));
+        showToast(tr("%1 的延时超出 20 ms，已限制为 20 ms").arg(namesOf(limited)));
 }
 
 void DelayPhasePage::_rebuildDelays()

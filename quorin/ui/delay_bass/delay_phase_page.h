@@ -9,7 +9,9 @@
 
 #include <array>
 
+class QAbstractButton;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace quorin {
@@ -50,6 +52,9 @@ public:
     QLineEdit *temperatureField() const { return _temperature; }
     void alignByDistance();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     struct Row {
         QCheckBox *link = nullptr;
@@ -66,6 +71,8 @@ private:
     void _setCelsius(double celsius);
 
     QWidget *_buildPart(int index, const QString &name);
+    // Sets the texts, accessible names and field hints in the current language.
+    void _retranslate();
     void _rebuildDelays();
     void _rebuildPhases();
     // The outputs a change on `index` applies to, in ascending order.
@@ -77,7 +84,9 @@ private:
     std::array<Row, channelCount> _rows{};
     CheckButton *_byDistance = nullptr;
     QWidget *_distanceBar = nullptr;
+    QLabel *_distanceHint = nullptr;
     QLineEdit *_temperature = nullptr;
+    QAbstractButton *_calculate = nullptr;
     double _celsius = tuning::defaultCelsius;
 };
 

@@ -12,6 +12,7 @@
 #include "quorin/ui/background_run.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/ui/equalizer/panel_texts.h"
 #include "quorin/ui/equalizer/tuning_file_bar.h"
 #include "quorin/ui/message_dialog.h"
 #include "quorin/ui/notifier_watch.h"
@@ -20,7 +21,9 @@
 #include "quorin/ui/toast.h"
 #include "quorin/ui/user_settings.h"
 
+#include <QAbstractButton>
 #include <QColor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,11 +106,10 @@ AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, 
 {
     setObjectName(QStringLiteral("acousticSumPanel"));
     _overlaySwitch = new CheckButton(
-        "全部输出", [this](bool on) { setOverlayShown(on); }, false, true, parent);
-    _overlaySwitch->setAccessibleName("全部输出");
-    _overlaySwitch->setToolTip("在曲线上显示全部输出的预测响应");
-    _openButton = makeClickButton(
-        "合成…", [this] { open(); }, parent);
+        {}, [this](bool on) { setOverlayShown(on); }, false, true, parent);
+    _texts.button(_overlaySwitch, QT_TR_NOOP("全部输出"));
+    _openButton = _button(
+        QT_TR_NOOP("合成…"), [this] { open(); }, parent);
 
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -129,12 +131,50 @@ AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, 
     _overlayOn = settings::value(overlayKey, false).toBool();
     _overlaySwitch->setChecked(_overlayOn);
     hide();
-    _refresh();
+    _retranslate();
 }
 
 // An alignment still running goes on in the pool with its own copy of what it needs; its
 // result reaches no one (the watcher went with the panel).
 AcousticSumPanel::~AcousticSumPanel() = default;
+
+QAbstractButton *AcousticSumPanel::_button(const char *text, std::function<void()> action,
+                                           QWidget *parent)
+{
+    auto *button = static_cast<QAbstractButton *>(makeClickButton({}, std::move(action), parent));
+    _texts.button(button, text);
+    return button;
+}
+
+void AcousticSumPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+    QWidget::changeEvent(event);
+}
+
+void AcousticSumPanel::_retranslate()
+{
+    _texts.retranslate();
+    _overlaySwitch->setToolTip(tr("在曲线上显示全部输出的预测响应"));
+    for (int channel = 0; channel < channelCount; ++channel) {
+        _members[static_cast<std::size_t>(channel)]->setAccessibleName(
+            tr("合成 %1").arg(channelNames[static_cast<std::size_t>(channel)]));
+    }
+    _estimated->setText(tr("相位由幅度估算"));
+    _estimated->setAccessibleName(_estimated->text());
+    _estimated->setToolTip(tr("测量文件没有相位列：相位按最小相位由幅度估算"));
+    for (const auto &[field, name] :
+         {std::pair{_low, QT_TR_NOOP("对齐下限")}, std::pair{_high, QT_TR_NOOP("对齐上限")}}) {
+        field->setAccessibleName(tr(name));
+        field->setToolTip(tr("%1：留空为分频点两侧各一个倍频程").arg(field->accessibleName()));
+    }
+    _loss->setAccessibleName(tr("合成损失"));
+    _status->setAccessibleName(tr("自动对齐结果"));
+    _refreshStatus();
+    // The loss, the hint and the graph's note.
+    _refresh();
+}
 
 QWidget *AcousticSumPanel::_buildGroupRow()
 {
@@ -142,23 +182,20 @@ QWidget *AcousticSumPanel::_buildGroupRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(makeWhiteLabel("合成", row));
+    layout->addWidget(_texts.label(QT_TR_NOOP("合成"), row));
     layout->addSpacing(6);
     for (int channel = 0; channel < channelCount; ++channel) {
         const QString &name = channelNames[static_cast<std::size_t>(channel)];
         auto *member = new CheckButton(
             name, [this, channel](bool on) { setMember(channel, on); }, false, true, row);
-        member->setAccessibleName("合成 " + name);
         _members[static_cast<std::size_t>(channel)] = member;
         layout->addWidget(member);
     }
     layout->addSpacing(10);
-    layout->addWidget(makeClickButton(
-        "新组", [this] { newGroup(); }, row));
+    layout->addWidget(_button(
+        QT_TR_NOOP("新组"), [this] { newGroup(); }, row));
     layout->addSpacing(10);
-    _estimated = makeWhiteLabel("相位由幅度估算", row);
-    _estimated->setAccessibleName("相位由幅度估算");
-    _estimated->setToolTip("测量文件没有相位列：相位按最小相位由幅度估算");
+    _estimated = makeWhiteLabel({}, row);
     _estimated->hide();
     layout->addWidget(_estimated);
     layout->addStretch();
@@ -171,11 +208,9 @@ QWidget *AcousticSumPanel::_buildRangeRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(makeWhiteLabel("对齐范围", row));
-    const auto field = [this, row](const QString &name) {
+    layout->addWidget(_texts.label(QT_TR_NOOP("对齐范围"), row));
+    const auto field = [this, row] {
         auto *typed = makeNumberField({}, 64, row);
-        typed->setAccessibleName(name);
-        typed->setToolTip(name + "：留空为分频点两侧各一个倍频程");
         connect(typed, &QLineEdit::editingFinished, this, [this] {
             _stopRunning();
             _dropProposal();
@@ -183,15 +218,14 @@ QWidget *AcousticSumPanel::_buildRangeRow()
         });
         return typed;
     };
-    _low = field("对齐下限");
+    _low = field();
     layout->addWidget(_low);
     layout->addWidget(makeWhiteLabel("–", row));
-    _high = field("对齐上限");
+    _high = field();
     layout->addWidget(_high);
     layout->addWidget(makeWhiteLabel("Hz", row));
     layout->addSpacing(16);
     _loss = makeWhiteLabel({}, row);
-    _loss->setAccessibleName("合成损失");
     layout->addWidget(_loss);
     layout->addStretch();
     return row;
@@ -204,16 +238,15 @@ QWidget *AcousticSumPanel::_buildActionRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     _status = makeWhiteLabel({}, row);
-    _status->setAccessibleName("自动对齐结果");
     layout->addWidget(_status, 1);
-    layout->addWidget(makeClickButton(
-        "自动对齐", [this] { align(); }, row));
-    _apply = static_cast<ClickButton *>(makeClickButton(
-        "应用", [this] { apply(); }, row));
+    layout->addWidget(_button(
+        QT_TR_NOOP("自动对齐"), [this] { align(); }, row));
+    _apply = static_cast<ClickButton *>(_button(
+        QT_TR_NOOP("应用"), [this] { apply(); }, row));
     _apply->setEnabled(false);
     layout->addWidget(_apply);
-    layout->addWidget(makeClickButton(
-        "关闭", [this] { close(); }, row));
+    layout->addWidget(_button(
+        QT_TR_NOOP("关闭"), [this] { close(); }, row));
     return row;
 }
 
@@ -417,7 +450,7 @@ std::optional<std::pair<double, double>> AcousticSumPanel::_typedRange(QString *
         if (typed.kind == TypedNumber::Kind::Empty)
             return true;
         if (typed.kind != TypedNumber::Kind::Number) {
-            *problem = "“" + field->accessibleName() + "” 不是数字";
+            *problem = tr("“%1” 不是数字").arg(field->accessibleName());
             return false;
         }
         value = typed.value;
@@ -426,7 +459,7 @@ std::optional<std::pair<double, double>> AcousticSumPanel::_typedRange(QString *
     if (!read(_low, range.first) || !read(_high, range.second))
         return std::nullopt;
     if (range.first < 20 || range.second > 20000 || range.first >= range.second) {
-        *problem = "对齐范围应在 20–20000 Hz 之间，下限低于上限";
+        *problem = tr("对齐范围应在 20–20000 Hz 之间，下限低于上限");
         return std::nullopt;
     }
     return range;
@@ -453,13 +486,16 @@ void AcousticSumPanel::_refresh()
     _low->setPlaceholderText(QString::number(std::round(region.first)));
     _high->setPlaceholderText(QString::number(std::round(region.second)));
 
-    const bool summing = isVisible() && members.size() >= 2;
+    // Open, whether or not its tab is shown now: a change made on another tab (an undo, a
+    // language switch) must not take the sum off the graph it comes back to.
+    const bool panelOpen = !isHidden();
+    const bool summing = panelOpen && members.size() >= 2;
     _estimated->setVisible(summing && phaseEstimated());
     std::vector<int> shown;
     if (overlayShown()) {
         for (int channel = 0; channel < channelCount; ++channel)
             shown.push_back(channel);
-    } else if (isVisible()) {
+    } else if (panelOpen) {
         shown = members;
     }
     if (shown.empty()) {
@@ -476,7 +512,7 @@ void AcousticSumPanel::_refresh()
                                  .strong = channel == selected});
     }
     if (!summing) {
-        _loss->setText(isVisible() ? QString("选两个或更多输出，查看它们的合成") : QString());
+        _loss->setText(panelOpen ? tr("选两个或更多输出，查看它们的合成") : QString());
         _curve->setOverlay(std::move(overlay));
         return;
     }
@@ -490,10 +526,10 @@ void AcousticSumPanel::_refresh()
     for (std::size_t i = 0; i < loss.size(); ++i)
         overlay.magnitudes[i] += loss[i];
     if (phaseEstimated())
-        overlay.note = "相位由幅度估算";
+        overlay.note = tr("相位由幅度估算");
     QString problem;
     const auto range = _typedRange(&problem).value_or(region);
-    _loss->setText(QString("合成损失 %1 dB（%2–%3 Hz）")
+    _loss->setText(tr("合成损失 %1 dB（%2–%3 Hz）")
                        .arg(decibels(meanOver(loss, range)))
                        .arg(std::round(range.first))
                        .arg(std::round(range.second)));
@@ -523,7 +559,7 @@ void AcousticSumPanel::align()
 {
     const auto members = group();
     if (members.size() < 2) {
-        _tell("不能自动对齐：请先在“合成”中选两个或更多输出");
+        _tell(tr("不能自动对齐：请先在“合成”中选两个或更多输出"));
         return;
     }
     QString problem;
@@ -531,7 +567,7 @@ void AcousticSumPanel::align()
     if (!range) {
         _stopRunning();
         _dropProposal();
-        _tell("不能自动对齐：" + problem);
+        _tell(tr("不能自动对齐：%1").arg(problem));
         return;
     }
     Job job{.number = ++_jobs,
@@ -551,7 +587,7 @@ void AcousticSumPanel::align()
     _running = job;
     _latest->store(job.number);
     _apply->setEnabled(false);
-    _status->setText("计算中…");
+    _refreshStatus();
 
     // The search runs in the pool on its own copy of the responses.
     runInBackground<acoustic::Alignment>(
@@ -569,6 +605,30 @@ void AcousticSumPanel::_finished(const Job &job, const acoustic::Alignment &alig
         _dropProposal();
         return;
     }
+    bool changes = false;
+    for (std::size_t k = 0; k < job.group.size(); ++k) {
+        changes = changes || alignment.delays[k] != job.settings[k].delay ||
+                  alignment.inverted[k] != (job.settings[k].phase != 0);
+    }
+    _proposal = Proposal{job, alignment};
+    _apply->setEnabled(changes);
+    _refreshStatus();
+    _refresh();
+}
+
+void AcousticSumPanel::_refreshStatus()
+{
+    if (_running) {
+        _status->setText(tr("计算中…"));
+        return;
+    }
+    if (!_proposal) {
+        _status->clear();
+        return;
+    }
+    // The loss before and after, and what changes for it.
+    const auto &job = _proposal->job;
+    const auto &alignment = _proposal->alignment;
     QStringList changes;
     for (std::size_t k = 0; k < job.group.size(); ++k) {
         const auto &settings = job.settings[k];
@@ -577,19 +637,17 @@ void AcousticSumPanel::_finished(const Job &job, const acoustic::Alignment &alig
             continue;
         QString change = channelNames[static_cast<std::size_t>(job.group[k])];
         if (alignment.delays[k] != settings.delay)
-            change += QString(" 延时 %1 → %2 ms")
-                          .arg(milliseconds(settings.delay), milliseconds(alignment.delays[k]));
+            change =
+                tr("%1 延时 %2 → %3 ms")
+                    .arg(change, milliseconds(settings.delay), milliseconds(alignment.delays[k]));
         if (flipped)
-            change += alignment.inverted[k] ? " 反相" : " 正相";
+            change = (alignment.inverted[k] ? tr("%1 反相") : tr("%1 正相")).arg(change);
         changes << change;
     }
-    _proposal = Proposal{job, alignment};
-    _apply->setEnabled(!changes.isEmpty());
     _status->setText(
-        QString("合成损失 %1 dB → %2 dB：%3")
+        tr("合成损失 %1 dB → %2 dB：%3")
             .arg(decibels(alignment.lossBefore), decibels(alignment.lossAfter),
-                 changes.isEmpty() ? QString("已是最佳，无需改动") : changes.join("，")));
-    _refresh();
+                 changes.isEmpty() ? tr("已是最佳，无需改动") : changes.join(tr("，"))));
 }
 
 bool AcousticSumPanel::_stillCurrent(const Job &job) const
@@ -609,7 +667,7 @@ void AcousticSumPanel::apply()
         return;
     if (!_stillCurrent(_proposal->job)) {
         settingsChanged();
-        _tell("设置已改变：请重新自动对齐");
+        _tell(tr("设置已改变：请重新自动对齐"));
         return;
     }
     const Proposal proposal = std::move(*_proposal);
@@ -618,8 +676,9 @@ void AcousticSumPanel::apply()
     const auto &job = proposal.job;
     {
         // Every output's change in one step; only what changes is sent.
-        History::Step step(
-            {.name = ("自动对齐 " + outputsText(job.group)).toStdString(), .editedOutput = -1});
+        History::Step step({.name = QT_TRANSLATE_NOOP("History", "自动对齐 %1"),
+                            .editedOutput = -1,
+                            .arguments = {outputsText(job.group).toStdString()}});
         for (std::size_t k = 0; k < job.group.size(); ++k) {
             const int channel = job.group[k];
             if (proposal.alignment.delays[k] != job.settings[k].delay)
@@ -628,7 +687,7 @@ void AcousticSumPanel::apply()
                 Phase::set({channel}, proposal.alignment.inverted[k]);
         }
     }
-    showToast("已自动对齐 " + outputsText(job.group) + "：" + result);
+    showToast(tr("已自动对齐 %1：%2").arg(outputsText(job.group), result));
     _refresh();
 }
 
@@ -643,14 +702,14 @@ void AcousticSumPanel::_dropProposal()
     const bool had = _proposal.has_value();
     _proposal.reset();
     _apply->setEnabled(false);
-    _status->setText(_running ? QString("计算中…") : QString());
+    _refreshStatus();
     if (had)
         _refresh();
 }
 
 void AcousticSumPanel::_tell(const QString &text)
 {
-    (new MessageDialog(ModalDialog::hostOf(this), text, {"确定"}, QSize(420, 200)))->open();
+    (new MessageDialog(ModalDialog::hostOf(this), text, {tr("确定")}, QSize(420, 200)))->open();
 }
 
 } // namespace quorin

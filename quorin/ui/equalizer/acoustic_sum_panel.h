@@ -3,6 +3,7 @@
 #include "quorin/acoustic_sum.h"
 #include "quorin/data_center.h"
 #include "quorin/ui/background_run.h"
+#include "quorin/ui/equalizer/panel_texts.h"
 
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+class QAbstractButton;
+class QEvent;
 class QLabel;
 class QLineEdit;
 
@@ -41,6 +44,8 @@ class TuningFileBar;
 // A measurement without a phase column has its phase estimated from its magnitude; the panel
 // and the graph say so wherever a sum uses one.
 class AcousticSumPanel : public QWidget {
+    Q_OBJECT
+
 public:
     AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, QWidget *replaced,
                      QWidget *parent = nullptr);
@@ -77,6 +82,9 @@ public:
     QString resultText() const;
     bool phaseEstimated() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     // The settings of an output that its response depends on.
     struct Settings {
@@ -102,6 +110,13 @@ private:
     QWidget *_buildGroupRow();
     QWidget *_buildRangeRow();
     QWidget *_buildActionRow();
+    // A label or a button of fixed words (a source text of the panel).
+    QAbstractButton *_button(const char *text, std::function<void()> action, QWidget *parent);
+    // Sets the panel's texts in the language the program speaks, the loss and a proposal
+    // shown included.
+    void _retranslate();
+    // "计算中…" while aligning, the proposal, or nothing.
+    void _refreshStatus();
     static Settings _settingsOf(int channel);
     // Output `channel`'s response with its speaker's, recomputed only when its settings or
     // measurements changed.
@@ -123,6 +138,8 @@ private:
     TuningFileBar *_files;
     QWidget *_replaced;
     std::function<void()> _onOpen;
+    // The fixed words and the source text each shows.
+    PanelTexts _texts{staticMetaObject.className()};
     CheckButton *_overlaySwitch = nullptr;
     QWidget *_openButton = nullptr;
     std::array<CheckButton *, channelCount> _members{};

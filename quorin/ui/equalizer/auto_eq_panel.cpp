@@ -12,6 +12,7 @@
 #include "quorin/ui/background_run.h"
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/ui/equalizer/panel_texts.h"
 #include "quorin/ui/equalizer/tuning_file_bar.h"
 #include "quorin/ui/file_result_text.h"
 #include "quorin/ui/message_dialog.h"
@@ -20,7 +21,10 @@
 #include "quorin/ui/style.h"
 #include "quorin/ui/toast.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +43,7 @@ namespace {
 // "偏差 4.8 dB → 1.2 dB": the RMS error over the match range before and after.
 QString deviationText(const autoeq::Result &result)
 {
-    return QString("偏差 %1 dB → %2 dB")
+    return QCoreApplication::translate("quorin::AutoEqPanel", "偏差 %1 dB → %2 dB")
         .arg(QString::number(result.rmsBefore, 'f', 1), QString::number(result.rmsAfter, 'f', 1));
 }
 
@@ -97,7 +101,7 @@ AutoEqPanel::AutoEqPanel(EqualizerCurve *curve, TuningFileBar *files,
         compute();
     });
     watch->watch(Equalizer::instance()).watch(CrossOver::instance()).watch(Selection::instance());
-    _refreshTarget();
+    _retranslate();
     hide();
 }
 
@@ -105,12 +109,11 @@ AutoEqPanel::AutoEqPanel(EqualizerCurve *curve, TuningFileBar *files,
 // reaches no one (the watcher went with the panel).
 AutoEqPanel::~AutoEqPanel() = default;
 
-QLineEdit *AutoEqPanel::_field(const QString &name, const QString &value, QWidget *parent)
+QLineEdit *AutoEqPanel::_field(const char *name, const QString &value, QWidget *parent)
 {
     auto *field = makeNumberField(value, 56, parent);
     field->setText(value);
-    field->setAccessibleName(name);
-    field->setToolTip(name);
+    _fieldNames.emplace_back(field, name);
     connect(field, &QLineEdit::textEdited, this, [this] { _edited = true; });
     // A value typed counts when the user leaves the field or presses Enter.
     connect(field, &QLineEdit::editingFinished, this, [this] {
@@ -120,34 +123,60 @@ QLineEdit *AutoEqPanel::_field(const QString &name, const QString &value, QWidge
     return field;
 }
 
+void AutoEqPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+    QWidget::changeEvent(event);
+}
+
+void AutoEqPanel::_retranslate()
+{
+    _texts.retranslate();
+    for (const auto &[field, name] : _fieldNames) {
+        field->setAccessibleName(tr(name));
+        field->setToolTip(field->accessibleName());
+    }
+    _status->setAccessibleName(tr("自动EQ结果"));
+    _start->setAccessibleName(tr("起点"));
+    // Only the words: the start chosen stays.
+    _start->setItemText(0, tr("从平直开始"));
+    _start->setItemText(1, tr("从当前频段开始"));
+    _refreshTitle();
+    _refreshTarget();
+    _refreshStatus();
+}
+
 QWidget *AutoEqPanel::_buildTargetRow()
 {
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(makeWhiteLabel("目标", row));
+    layout->addWidget(_texts.label(QT_TR_NOOP("目标"), row));
     _houseButton = new CheckButton(
-        "房间曲线", [this](bool) { useHouseCurve(); }, true, true, row);
-    _houseButton->setAccessibleName("房间曲线");
+        {}, [this](bool) { useHouseCurve(); }, true, true, row);
+    _texts.button(_houseButton, QT_TR_NOOP("房间曲线"));
     layout->addWidget(_houseButton);
-    layout->addWidget(makeClickButton(
-        "目标文件…", [this] { loadTarget(); }, row));
+    auto *targetFile = static_cast<QAbstractButton *>(makeClickButton(
+        {}, [this] { loadTarget(); }, row));
+    _texts.button(targetFile, QT_TR_NOOP("目标文件…"));
+    layout->addWidget(targetFile);
     layout->addSpacing(10);
     const tuning::HouseCurve house;
-    layout->addWidget(makeWhiteLabel("低频", row));
-    _shelf = _field("低频提升", QString::number(house.bassShelfDb), row);
+    layout->addWidget(_texts.label(QT_TR_NOOP("低频"), row));
+    _shelf = _field(QT_TR_NOOP("低频提升"), QString::number(house.bassShelfDb), row);
     layout->addWidget(_shelf);
-    layout->addWidget(makeWhiteLabel("dB，低于", row));
-    _shelfCorner = _field("低频转折", QString::number(house.bassCornerHz), row);
+    layout->addWidget(_texts.label(QT_TR_NOOP("dB，低于"), row));
+    _shelfCorner = _field(QT_TR_NOOP("低频转折"), QString::number(house.bassCornerHz), row);
     layout->addWidget(_shelfCorner);
     layout->addWidget(makeWhiteLabel("Hz", row));
     layout->addSpacing(10);
-    layout->addWidget(makeWhiteLabel("高频", row));
-    _tilt = _field("高频倾斜", QString::number(house.tiltDbPerOctave), row);
+    layout->addWidget(_texts.label(QT_TR_NOOP("高频"), row));
+    _tilt = _field(QT_TR_NOOP("高频倾斜"), QString::number(house.tiltDbPerOctave), row);
     layout->addWidget(_tilt);
-    layout->addWidget(makeWhiteLabel("dB/倍频程，高于", row));
-    _tiltCorner = _field("倾斜起点", QString::number(house.tiltCornerHz), row);
+    layout->addWidget(_texts.label(QT_TR_NOOP("dB/倍频程，高于"), row));
+    _tiltCorner = _field(QT_TR_NOOP("倾斜起点"), QString::number(house.tiltCornerHz), row);
     layout->addWidget(_tiltCorner);
     layout->addWidget(makeWhiteLabel("Hz", row));
     layout->addSpacing(10);
@@ -164,29 +193,30 @@ QWidget *AutoEqPanel::_buildLimitsRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     const autoeq::Limits limits;
-    layout->addWidget(makeWhiteLabel("匹配范围", row));
-    _low = _field("匹配下限", QString::number(limits.lowHz), row);
+    layout->addWidget(_texts.label(QT_TR_NOOP("匹配范围"), row));
+    _low = _field(QT_TR_NOOP("匹配下限"), QString::number(limits.lowHz), row);
     layout->addWidget(_low);
     layout->addWidget(makeWhiteLabel("–", row));
-    _high = _field("匹配上限", QString::number(limits.highHz), row);
+    _high = _field(QT_TR_NOOP("匹配上限"), QString::number(limits.highHz), row);
     layout->addWidget(_high);
     layout->addWidget(makeWhiteLabel("Hz", row));
     layout->addSpacing(10);
-    layout->addWidget(makeWhiteLabel("单段最大提升", row));
-    _maxBoost = _field("单段最大提升", QString::number(limits.maxBoostDb), row);
+    layout->addWidget(_texts.label(QT_TR_NOOP("单段最大提升"), row));
+    _maxBoost = _field(QT_TR_NOOP("单段最大提升"), QString::number(limits.maxBoostDb), row);
     layout->addWidget(_maxBoost);
     layout->addWidget(makeWhiteLabel("dB", row));
     layout->addSpacing(10);
-    layout->addWidget(makeWhiteLabel("总提升不超过", row));
-    _maxTotalBoost = _field("总提升不超过", QString::number(limits.maxTotalBoostDb), row);
+    layout->addWidget(_texts.label(QT_TR_NOOP("总提升不超过"), row));
+    _maxTotalBoost =
+        _field(QT_TR_NOOP("总提升不超过"), QString::number(limits.maxTotalBoostDb), row);
     layout->addWidget(_maxTotalBoost);
     layout->addWidget(makeWhiteLabel("dB", row));
     layout->addSpacing(10);
     layout->addWidget(makeWhiteLabel("Q", row));
-    _minQ = _field("Q下限", QString::number(limits.minQ), row);
+    _minQ = _field(QT_TR_NOOP("Q下限"), QString::number(limits.minQ), row);
     layout->addWidget(_minQ);
     layout->addWidget(makeWhiteLabel("–", row));
-    _maxQ = _field("Q上限", QString::number(limits.maxQ), row);
+    _maxQ = _field(QT_TR_NOOP("Q上限"), QString::number(limits.maxQ), row);
     layout->addWidget(_maxQ);
     layout->addStretch();
     return row;
@@ -202,34 +232,34 @@ QWidget *AutoEqPanel::_buildActionRow()
     layout->addWidget(_title);
     layout->addSpacing(16);
     _status = makeWhiteLabel({}, row);
-    _status->setAccessibleName("自动EQ结果");
     layout->addWidget(_status);
     layout->addStretch();
     // The number of bands and the start sit here, where a window of 1024 pixels still has
     // room for them.
-    layout->addWidget(makeWhiteLabel("频段数", row));
+    layout->addWidget(_texts.label(QT_TR_NOOP("频段数"), row));
     // Empty: every band the output may use (its number is the hint).
-    _bands = _field("频段数", {}, row);
+    _bands = _field(QT_TR_NOOP("频段数"), {}, row);
     layout->addWidget(_bands);
     layout->addSpacing(10);
     const autoeq::Limits limits;
     _start = new QComboBox(row);
     styleDropDown(_start);
-    _start->setAccessibleName("起点");
-    _start->addItem("从平直开始");
-    _start->addItem("从当前频段开始");
+    _start->addItem({});
+    _start->addItem({});
     _start->setCurrentIndex(limits.fromCurrent ? 1 : 0);
     connect(_start, &QComboBox::activated, this, [this] { _inputsChanged(); });
     layout->addWidget(_start);
     layout->addSpacing(16);
-    layout->addWidget(makeClickButton(
-        "计算", [this] { compute(); }, row));
-    _apply = static_cast<ClickButton *>(makeClickButton(
-        "应用", [this] { apply(); }, row));
+    const auto button = [this, row, layout](const char *text, std::function<void()> action) {
+        auto *made = static_cast<ClickButton *>(makeClickButton({}, std::move(action), row));
+        _texts.button(made, text);
+        layout->addWidget(made);
+        return made;
+    };
+    button(QT_TR_NOOP("计算"), [this] { compute(); });
+    _apply = button(QT_TR_NOOP("应用"), [this] { apply(); });
     _apply->setEnabled(false);
-    layout->addWidget(_apply);
-    layout->addWidget(makeClickButton(
-        "取消", [this] { cancel(); }, row));
+    button(QT_TR_NOOP("取消"), [this] { cancel(); });
     return row;
 }
 
@@ -258,11 +288,11 @@ void AutoEqPanel::compute()
         _stopRunning();
         _dropProposal();
         _tell(channels.size() > 1
-                  ? QString("%1 没有测量。联动时两个输出各按自己的测量计算：请先选中 %1，"
-                            "用“加载测量”加载它的测量")
-                        .arg(missing.join("、"))
-                  : QString("%1 没有测量：请先用“加载测量”加载这个输出的测量")
-                        .arg(missing.join("、")));
+                  ? tr("%1 没有测量。联动时两个输出各按自己的测量计算：请先选中 %1，"
+                       "用“加载测量”加载它的测量")
+                        .arg(missing.join(tr("、")))
+                  : tr("%1 没有测量：请先用“加载测量”加载这个输出的测量")
+                        .arg(missing.join(tr("、"))));
         return;
     }
 
@@ -291,7 +321,7 @@ void AutoEqPanel::compute()
         if (const auto bands = numberIn(_bands); !bands)
             read(_bands);
         else if (*bands != std::round(*bands) || *bands < 1 || *bands > usable)
-            wrongBands = QString("频段数应为 1 到 %1 之间的整数").arg(usable);
+            wrongBands = tr("频段数应为 1 到 %1 之间的整数").arg(usable);
         else
             limits.bands = static_cast<int>(*bands);
     }
@@ -304,17 +334,17 @@ void AutoEqPanel::compute()
     }
     QStringList problems;
     if (!notNumbers.isEmpty())
-        problems << notNumbers.join("、") + " 不是数字";
+        problems << tr("%1 不是数字").arg(notNumbers.join(tr("、")));
     if (!wrongBands.isEmpty())
         problems << wrongBands;
     if (problems.isEmpty() && !_targetFile && tuning::checkHouseCurve(house)) {
-        problems << "房间曲线的数值超出范围：转折频率应在 20–20000 Hz 之间，"
-                    "低频提升应在 ±20 dB 之内，高频倾斜应在 ±6 dB/倍频程之内";
+        problems << tr("房间曲线的数值超出范围：转折频率应在 20–20000 Hz 之间，"
+                       "低频提升应在 ±20 dB 之内，高频倾斜应在 ±6 dB/倍频程之内");
     }
     if (!problems.isEmpty()) {
         _stopRunning();
         _dropProposal();
-        _tell("不能计算自动EQ：" + problems.join("；"));
+        _tell(tr("不能计算自动EQ：%1").arg(problems.join(tr("；"))));
         return;
     }
 
@@ -338,7 +368,7 @@ void AutoEqPanel::compute()
     _latest->store(job.number);
     _edited = false;
     _apply->setEnabled(false);
-    _status->setText("计算中…");
+    _refreshStatus();
 
     // The fit runs in the pool on its own copy of the requests; a fit superseded while it
     // waited for a thread is skipped.
@@ -376,7 +406,8 @@ void AutoEqPanel::_finished(const Job &job, const Outcomes &outcomes)
             engine::log("AutoEqPanel: " + problem->detail);
             const QString text = autoEqProblemText(*problem, job.limits);
             problems << (job.channels.size() > 1
-                             ? channelNames[static_cast<std::size_t>(job.channels[i])] + "：" + text
+                             ? tr("%1：%2").arg(
+                                   channelNames[static_cast<std::size_t>(job.channels[i])], text)
                              : text);
         } else {
             results.push_back(std::get<autoeq::Result>(outcomes[i]));
@@ -385,22 +416,15 @@ void AutoEqPanel::_finished(const Job &job, const Outcomes &outcomes)
     if (!problems.isEmpty()) {
         _dropProposal();
         // A linked pair's outputs each on a line of their own.
-        _tell("不能计算自动EQ：" + (job.channels.size() > 1 ? "\n" : QString()) +
-              problems.join('\n'));
+        _tell(tr("不能计算自动EQ：%1")
+                  .arg((job.channels.size() > 1 ? "\n" : QString()) + problems.join('\n')));
         return;
     }
     const auto &shown = results.front();
     _curve->setPreview({shown.target, shown.before, shown.after});
     _proposal = Proposal{job, std::move(results)};
     _apply->setEnabled(true);
-    QStringList texts;
-    for (std::size_t i = 0; i < _proposal->results.size(); ++i) {
-        const QString text = deviationText(_proposal->results[i]);
-        texts << (job.channels.size() > 1
-                      ? channelNames[static_cast<std::size_t>(job.channels[i])] + " " + text
-                      : text);
-    }
-    _status->setText(texts.join("，"));
+    _refreshStatus();
 }
 
 bool AutoEqPanel::_stillCurrent(const Job &job) const
@@ -432,8 +456,9 @@ void AutoEqPanel::apply()
     {
         // Both outputs of a linked pair in one step; each sends only the band frames that
         // change, as an edit of the user's would.
-        History::Step step(
-            {.name = ("自动EQ " + outputsText(channels)).toStdString(), .editedOutput = -1});
+        History::Step step({.name = QT_TRANSLATE_NOOP("History", "自动EQ %1"),
+                            .editedOutput = -1,
+                            .arguments = {outputsText(channels).toStdString()}});
         for (std::size_t i = 0; i < channels.size(); ++i)
             Equalizer::setBands(channels[i], proposal.results[i].bands);
     }
@@ -443,15 +468,16 @@ void AutoEqPanel::apply()
         _replaced->show();
     // Each output of a linked pair has its own bands now: a link kept would copy one over
     // the other at the next edit.
-    QString unlinked;
     const auto &store = DataCenter::instance();
     if (channels.size() > 1 && DataCenter::isEqualizerLinked() && !store.linkEnabled &&
         proposal.results[0].bands != proposal.results[1].bands) {
         Selection::instance().setEqualizerLinked(false);
         Selection::notify();
-        unlinked = "（两边的均衡不再相同，已取消联动）";
+        showToast(tr("已应用自动EQ到 %1：%2（两边的均衡不再相同，已取消联动）")
+                      .arg(outputsText(channels), deviations));
+        return;
     }
-    showToast("已应用自动EQ到 " + outputsText(channels) + "：" + deviations + unlinked);
+    showToast(tr("已应用自动EQ到 %1：%2").arg(outputsText(channels), deviations));
 }
 
 void AutoEqPanel::cancel()
@@ -467,8 +493,8 @@ void AutoEqPanel::loadTarget()
 {
     const auto &picker = _files->picker();
     const auto path =
-        picker.open ? picker.open(this, {.title = "目标文件",
-                                         .filter = "文本文件 (*.txt *.csv *.frd);;所有文件 (*)",
+        picker.open ? picker.open(this, {.title = tr("目标文件"),
+                                         .filter = tr("文本文件 (*.txt *.csv *.frd);;所有文件 (*)"),
                                          .suggestedName = {},
                                          .kind = "measurements"})
                     : std::nullopt;
@@ -478,12 +504,12 @@ void AutoEqPanel::loadTarget()
     std::string text;
     if (const auto why = tuning::readTextFile(filesystemPath(*path), text)) {
         engine::log("AutoEqPanel: " + path->toStdString() + " " + *why);
-        _tell("不能使用目标文件 " + name + "：无法打开文件，目标不变");
+        _tell(tr("不能使用目标文件 %1：无法打开文件，目标不变").arg(name));
         return;
     }
     auto parsed = tuning::parseTargetCurve(text);
     if (const auto *problem = std::get_if<tuning::MeasurementProblem>(&parsed)) {
-        _tell("不能使用目标文件 " + name + "：" + targetProblemText(*problem) + "，目标不变");
+        _tell(tr("不能使用目标文件 %1：%2，目标不变").arg(name, targetProblemText(*problem)));
         return;
     }
     _targetFile = std::move(std::get<tuning::TargetCurve>(parsed));
@@ -533,17 +559,17 @@ void AutoEqPanel::_dropProposal()
     _proposal.reset();
     _curve->clearPreview();
     _apply->setEnabled(false);
-    _status->setText(_running ? QString("计算中…") : QString());
+    _refreshStatus();
 }
 
 void AutoEqPanel::_refreshTitle()
 {
     const auto channels = _targets();
-    _title->setText("自动EQ " + outputsText(channels));
+    _title->setText(tr("自动EQ %1").arg(outputsText(channels)));
     const int usable =
         channels.empty() ? 0 : autoeq::usableCount(DataCenter::instance(), channels.front());
     _bands->setPlaceholderText(QString::number(usable));
-    _bands->setToolTip(QString("频段数：留空为全部可用频段（%1）").arg(usable));
+    _bands->setToolTip(tr("频段数：留空为全部可用频段（%1）").arg(usable));
 }
 
 void AutoEqPanel::_refreshTarget()
@@ -552,12 +578,34 @@ void AutoEqPanel::_refreshTarget()
     _houseButton->setChecked(house);
     for (auto *field : {_shelf, _shelfCorner, _tilt, _tiltCorner})
         field->setEnabled(house);
-    _targetName->setText(house ? QString() : "目标文件：" + _targetFileName);
+    _targetName->setText(house ? QString() : tr("目标文件：%1").arg(_targetFileName));
+}
+
+void AutoEqPanel::_refreshStatus()
+{
+    if (_running) {
+        _status->setText(tr("计算中…"));
+        return;
+    }
+    if (!_proposal) {
+        _status->clear();
+        return;
+    }
+    // A linked pair's outputs each with its own deviation.
+    const auto &channels = _proposal->job.channels;
+    QStringList texts;
+    for (std::size_t i = 0; i < _proposal->results.size(); ++i) {
+        const QString text = deviationText(_proposal->results[i]);
+        texts << (channels.size() > 1
+                      ? channelNames[static_cast<std::size_t>(channels[i])] + " " + text
+                      : text);
+    }
+    _status->setText(texts.join(tr("，")));
 }
 
 void AutoEqPanel::_tell(const QString &text)
 {
-    (new MessageDialog(ModalDialog::hostOf(this), text, {"确定"}, QSize(420, 200)))->open();
+    (new MessageDialog(ModalDialog::hostOf(this), text, {tr("确定")}, QSize(420, 200)))->open();
 }
 
 } // namespace quorin

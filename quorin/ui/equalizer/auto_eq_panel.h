@@ -4,6 +4,7 @@
 #include "quorin/data_center.h"
 #include "quorin/tuning_files/target_curve.h"
 #include "quorin/ui/background_run.h"
+#include "quorin/ui/equalizer/panel_texts.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,10 +14,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
+class QEvent;
 class QLabel;
 class QLineEdit;
 
@@ -37,6 +41,8 @@ class TuningFileBar;
 // While open the panel takes the place of `replaced` (the band rows), so the graph stays in
 // view; "自动EQ…" on `files` opens it.
 class AutoEqPanel : public QWidget {
+    Q_OBJECT
+
 public:
     AutoEqPanel(EqualizerCurve *curve, TuningFileBar *files,
                 std::function<std::vector<int>()> targets, QWidget *replaced,
@@ -57,6 +63,9 @@ public:
     // "偏差 4.8 dB → 1.2 dB" with a proposal, "计算中…" while fitting, empty otherwise.
     QString resultText() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     // What a fit was asked for, to tell whether its result still fits what the page shows.
     struct Job {
@@ -75,7 +84,11 @@ private:
     QWidget *_buildTargetRow();
     QWidget *_buildLimitsRow();
     QWidget *_buildActionRow();
-    QLineEdit *_field(const QString &name, const QString &value, QWidget *parent);
+    // A field named `name` (a source text of the panel, translated where it is shown).
+    QLineEdit *_field(const char *name, const QString &value, QWidget *parent);
+    // A label of fixed words (a source text of the panel).
+    // Sets the panel's texts in the language the program speaks, the result shown included.
+    void _retranslate();
     // Fits again when the user asked for a fit and something it depends on changed.
     void _inputsChanged();
     void _measurementsChanged();
@@ -87,6 +100,8 @@ private:
     void _dropProposal();
     void _refreshTitle();
     void _refreshTarget();
+    // "计算中…" while fitting, the deviations of a proposal, or nothing.
+    void _refreshStatus();
     void _tell(const QString &text);
 
     EqualizerCurve *_curve;
@@ -94,6 +109,9 @@ private:
     std::function<std::vector<int>()> _targets;
     QWidget *_replaced;
 
+    // The fixed words and the source text each shows.
+    PanelTexts _texts{staticMetaObject.className()};
+    std::vector<std::pair<QLineEdit *, const char *>> _fieldNames;
     QLabel *_title = nullptr;
     QLabel *_status = nullptr;
     CheckButton *_houseButton = nullptr;

@@ -567,11 +567,11 @@ void EqualizerCurve::_drawOverlayLayer(QPainter &painter, QSizeF size)
         right = left - 12;
     };
     if (!_overlay->proposedSum.empty())
-        entry(QStringLiteral("对齐后"), style::accent, 2, -1, Qt::DashLine);
+        entry(tr("对齐后"), style::accent, 2, -1, Qt::DashLine);
     if (!_overlay->magnitudes.empty())
-        entry(QStringLiteral("幅度和"), targetColor, 1.5, -1, Qt::DotLine);
+        entry(tr("幅度和"), targetColor, 1.5, -1, Qt::DotLine);
     if (!_overlay->sum.empty())
-        entry(QStringLiteral("合成"), Qt::white, 2, -1);
+        entry(tr("合成"), Qt::white, 2, -1);
     for (auto line = _overlay->lines.rbegin(); line != _overlay->lines.rend(); ++line)
         entry(channelNames[static_cast<std::size_t>(line->channel)], line->color,
               line->strong ? 3 : 2, line->channel);
@@ -692,8 +692,8 @@ void EqualizerCurve::mousePressEvent(QMouseEvent *event)
         _dragIndex = *band;
         // The whole drag, press to release, is one step of the edit history, on the output
         // shown.
-        _dragStep.emplace(
-            StepLabel{.name = {}, .editedOutput = DataCenter::currentEqualizerChannel()});
+        _dragStep.emplace(StepLabel{
+            .name = {}, .editedOutput = DataCenter::currentEqualizerChannel(), .arguments = {}});
     }
     event->accept();
 }
@@ -744,6 +744,15 @@ void EqualizerCurve::leaveEvent(QEvent *event)
     if (std::exchange(_hoverIndex, -1) != -1)
         update();
     QWidget::leaveEvent(event);
+}
+
+void EqualizerCurve::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        _grid = QImage();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 void EqualizerCurve::_hover(QPointF position)

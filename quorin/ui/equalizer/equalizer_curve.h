@@ -56,6 +56,8 @@ QString shortDecimal(double value);
 // view changes no parameter itself. It redraws when the Equalizer or
 // CrossOver notifier notifies.
 class EqualizerCurve : public QWidget {
+    Q_OBJECT
+
 public:
     using OnChanged =
         std::function<void(int band, double gain, std::int64_t frequency, bool final)>;
@@ -146,6 +148,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    // The legend's words are painted into the grid's picture: it is drawn again in the new
+    // language.
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Band {

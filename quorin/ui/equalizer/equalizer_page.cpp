@@ -28,7 +28,9 @@
 #include "quorin/ui/style.h"
 #include "quorin/value_ranges.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -73,14 +75,32 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
-        const bool oneRow =
-            _left->sizeHint().width() + spacing + _right->sizeHint().width() <= width();
-        _layout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        _layout->setSpacing(oneRow ? spacing : 4);
+        _arrange();
         QWidget::resizeEvent(event);
     }
 
+    // A part's words changed width (another language, say): once the layouts below have taken
+    // it in, the parts are arranged again before the bar lays them out.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            _arrange();
+        return QWidget::event(event);
+    }
+
 private:
+    void _arrange()
+    {
+        const bool oneRow =
+            _left->sizeHint().width() + spacing + _right->sizeHint().width() <= width();
+        const auto direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        // Only a change: setting the layout invalidates it, which would ask for this again.
+        if (_layout->direction() != direction) {
+            _layout->setDirection(direction);
+            _layout->setSpacing(oneRow ? spacing : 4);
+        }
+    }
+
     static constexpr int spacing = 40;
     QWidget *_left;
     QWidget *_right;
@@ -144,7 +164,7 @@ void redrawResponse()
 // The output an edit on the page is made on: the selected one (named first in the history).
 StepLabel editOfSelected()
 {
-    return {.name = {}, .editedOutput = EqualizerPage::channels().front()};
+    return {.name = {}, .editedOutput = EqualizerPage::channels().front(), .arguments = {}};
 }
 
 // A change to a band of the selected output, then its linked partner brought
@@ -178,7 +198,9 @@ QString copyName(int from, int to)
 // one step of the history, named for the copy ("联动 FL → FR").
 void copyOutput(int from, int to)
 {
-    History::Step step({.name = ("联动 " + copyName(from, to)).toStdString(), .editedOutput = -1});
+    History::Step step({.name = QT_TRANSLATE_NOOP("History", "联动 %1"),
+                        .editedOutput = -1,
+                        .arguments = {copyName(from, to).toStdString()}});
     const auto &mode = DataCenter::instance().activeMode;
     const BandList bands = mode.equalizers[static_cast<std::size_t>(from)];
     Equalizer::setBands(to, bands);
@@ -249,6 +271,8 @@ EqualizerPage::EqualizerPage(QWidget *parent)
         tool->setFixedHeight(24);
         toolRow->addWidget(tool);
     }
+    // As wide as the switches' texts, also after a change of language.
+    toolRow->setSizeConstraint(QLayout::SetFixedSize);
     graphTools->adjustSize();
     graphTools->move(30, 0);
     _fileBar->setAutoEqAction([this] {
@@ -275,6 +299,7 @@ EqualizerPage::EqualizerPage(QWidget *parent)
         self->_curve->rebuild();
         self->_sum->settingsChanged();
     });
+    _retranslate();
     _refreshStrip();
     _refreshVolumes();
     _refreshMutes();
@@ -297,13 +322,14 @@ QWidget *EqualizerPage::_buildStrip()
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(2);
     _link = new CheckButton(
-        QStringLiteral("联动"), [this](bool) { _toggleLink(); }, false, true, strip);
-    _link->setAccessibleName(QStringLiteral("联动"));
+        {}, [this](bool) { _toggleLink(); }, false, true, strip);
     buttons->addWidget(_link);
-    buttons->addWidget(makeClickButton(
-        QStringLiteral("音量"), [] {}, strip));
-    buttons->addWidget(makeClickButton(
-        QStringLiteral("复位"), [this] { _openReset(); }, strip));
+    _volumeButton = static_cast<QAbstractButton *>(makeClickButton(
+        {}, [] {}, strip));
+    buttons->addWidget(_volumeButton);
+    _resetButton = static_cast<QAbstractButton *>(makeClickButton(
+        {}, [this] { _openReset(); }, strip));
+    buttons->addWidget(_resetButton);
     row->addLayout(buttons);
     for (int channel = 0; channel < channelCount; ++channel)
         row->addWidget(_buildPart(channel));
@@ -332,19 +358,18 @@ QWidget *EqualizerPage::_buildPart(int channel)
     column->addWidget(_volumes[channel]);
 
     auto *mute = new QPushButton(part);
-    mute->setAccessibleName(QStringLiteral("静音 ") + channelNames[channel]);
     mute->setFlat(true);
     mute->setIconSize(QSize(24, 24));
+    // The mute and the solo toggle share the tile's width: twelve parts leave the strip's
+    // buttons room for their words in a window 1024 pixels wide.
+    mute->setFixedWidth(32);
     mute->setFocusPolicy(Qt::NoFocus);
     connect(mute, &QPushButton::clicked, this,
             [channel] { Mute::set({channel}, !Mute::instance().get(channel)); });
     _mutes[channel] = mute;
     // Beside the mute: lit while this output sounds alone, every other one muted.
     auto *solo = new CheckButton(
-        QStringLiteral("独听"), [channel](bool on) { Solo::set(channel, on); }, false, true, part);
-    solo->setAccessibleName(QStringLiteral("独听 ") + channelNames[channel]);
-    // In the smallest window the strip is crowded: the toggle gives up its padding, not its text.
-    solo->setMinimumWidth(solo->fontMetrics().horizontalAdvance(solo->text()) + 8);
+        {}, [channel](bool on) { Solo::set(channel, on); }, false, true, part);
     _solos[channel] = solo;
     auto *sound = new QHBoxLayout;
     sound->setSpacing(2);
@@ -403,14 +428,19 @@ QWidget *EqualizerPage::_buildBands()
     return scroll;
 }
 
-QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
+QWidget *EqualizerPage::_buildFilterGroup(const char *title, bool high)
 {
     auto *group = new QWidget(this);
     auto *row = new QHBoxLayout(group);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(makeLabel(title, 14, group));
-    row->addWidget(makeLabel(QStringLiteral("频率"), 13, group));
+    const auto label = [this, group, row](const char *text, int pixelSize) {
+        auto *shown = makeLabel({}, pixelSize, group);
+        _labels.emplace_back(shown, text);
+        row->addWidget(shown);
+    };
+    label(title, 14);
+    label(QT_TR_NOOP("频率"), 13);
     auto *box = new EqualizerBox(
         EqualizerBoxKind::filter(), high ? ranges::frequency.minimum : ranges::frequency.maximum,
         true,
@@ -426,7 +456,7 @@ QWidget *EqualizerPage::_buildFilterGroup(const QString &title, bool high)
         group);
     box->field()->setObjectName(high ? QStringLiteral("high-pass") : QStringLiteral("low-pass"));
     row->addWidget(box);
-    row->addWidget(makeLabel(QStringLiteral("斜率"), 13, group));
+    label(QT_TR_NOOP("斜率"), 13);
     auto *slope = new QComboBox(group);
     wheelOnlyWhenFocused(slope);
     slope->setObjectName(high ? QStringLiteral("high-slope") : QStringLiteral("low-slope"));
@@ -461,8 +491,8 @@ QWidget *EqualizerPage::_buildCrossOver()
     auto *row = new QHBoxLayout(filters);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(40);
-    row->addWidget(_buildFilterGroup(QStringLiteral("高通滤波器"), true));
-    row->addWidget(_buildFilterGroup(QStringLiteral("低通滤波器"), false));
+    row->addWidget(_buildFilterGroup(QT_TR_NOOP("高通滤波器"), true));
+    row->addWidget(_buildFilterGroup(QT_TR_NOOP("低通滤波器"), false));
     row->addStretch();
     _fileBar = new TuningFileBar(_curve, &EqualizerPage::channels, this);
     return new TwoPartBar(filters, _fileBar, this);
@@ -514,9 +544,9 @@ void EqualizerPage::_linkPair()
     const QString &rightName = channelNames[static_cast<std::size_t>(right)];
     auto *question = new MessageDialog(
         ModalDialog::hostOf(this),
-        QString("%1 和 %2 的均衡、分频设置不同。\n联动后两边相同：要把哪一边复制到另一边？")
+        tr("%1 和 %2 的均衡、分频设置不同。\n联动后两边相同：要把哪一边复制到另一边？")
             .arg(leftName, rightName),
-        {copyName(left, right), copyName(right, left), "取消"}, QSize(400, 150));
+        {copyName(left, right), copyName(right, left), tr("取消")}, QSize(400, 150));
     question->setObjectName("linkQuestion");
     QPointer<EqualizerPage> self(this);
     question->open([self, left, right](ModalDialog::Result result) {
@@ -557,25 +587,26 @@ void EqualizerPage::_refreshAll()
 void EqualizerPage::_openReset()
 {
     auto *dialog = new ModalDialog(ModalDialog::hostOf(this), QSize(300, 100));
-    dialog->addTitle(QStringLiteral("确定复位？"));
+    dialog->addTitle(tr("确定复位？"));
     auto *buttons = new QHBoxLayout;
     QPointer<ModalDialog> guard(dialog);
     buttons->addWidget(makeClickButton(
-        QStringLiteral("取消"),
+        tr("取消"),
         [guard] {
             if (guard)
                 guard->done(0);
         },
         dialog->panel()));
     buttons->addWidget(makeClickButton(
-        QStringLiteral("确定"),
+        tr("确定"),
         [guard] {
             auto &store = DataCenter::instance();
             QStringList names;
             for (int channel : channels())
                 names << channelNames[static_cast<std::size_t>(channel)];
-            History::Step step(
-                {.name = ("复位 " + names.join('/')).toStdString(), .editedOutput = -1});
+            History::Step step({.name = QT_TRANSLATE_NOOP("History", "复位 %1"),
+                                .editedOutput = -1,
+                                .arguments = {names.join('/').toStdString()}});
             for (int channel : channels()) {
                 for (auto &band : store.activeMode.equalizers[channel]) {
                     band.gain = 0;
@@ -591,6 +622,36 @@ void EqualizerPage::_openReset()
         dialog->panel()));
     dialog->content()->addLayout(buttons);
     dialog->open();
+}
+
+void EqualizerPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+    QWidget::changeEvent(event);
+}
+
+void EqualizerPage::_retranslate()
+{
+    const auto setButtonText = [](QAbstractButton *button, const QString &text) {
+        button->setText(text);
+        button->setAccessibleName(text);
+    };
+    setButtonText(_link, tr("联动"));
+    setButtonText(_volumeButton, tr("音量"));
+    setButtonText(_resetButton, tr("复位"));
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const QString &name = channelNames[static_cast<std::size_t>(channel)];
+        _mutes[channel]->setAccessibleName(tr("静音 %1").arg(name));
+        auto *solo = _solos[channel];
+        solo->setText(tr("独听"));
+        solo->setAccessibleName(tr("独听 %1").arg(name));
+        // In the smallest window the strip is crowded: the toggle gives up its padding, not
+        // its text.
+        solo->setMinimumWidth(solo->fontMetrics().horizontalAdvance(solo->text()) + 8);
+    }
+    for (const auto &[label, text] : _labels)
+        label->setText(tr(text));
 }
 
 void EqualizerPage::_refreshStrip()

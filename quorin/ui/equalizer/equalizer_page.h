@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
+class QEvent;
 class QLabel;
 class QPushButton;
 
@@ -34,6 +37,8 @@ class TuningDigitBox;
 // Equalizer and CrossOver; the response model follows the store through the curve, and
 // at once after the page's own changes and a switch of output.
 class EqualizerPage : public QWidget {
+    Q_OBJECT
+
 public:
     explicit EqualizerPage(QWidget *parent = nullptr);
     ~EqualizerPage() override;
@@ -57,12 +62,18 @@ public:
     AutoEqPanel *autoEqPanel() const { return _autoEq; }
     AcousticSumPanel *sumPanel() const { return _sum; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *_buildStrip();
     QWidget *_buildPart(int channel);
     QWidget *_buildBands();
     QWidget *_buildCrossOver();
-    QWidget *_buildFilterGroup(const QString &title, bool high);
+    // `title` is a source text of this page, translated where it is shown.
+    QWidget *_buildFilterGroup(const char *title, bool high);
+    // Sets the page's own texts in the language the program speaks.
+    void _retranslate();
     void _selectChannel(int channel);
     void _toggleLink();
     // Links the selected output's pair; when its outputs differ, after asking which one to
@@ -80,6 +91,10 @@ private:
 
     EqualizerCurve *_curve = nullptr;
     CheckButton *_link = nullptr;
+    QAbstractButton *_volumeButton = nullptr;
+    QAbstractButton *_resetButton = nullptr;
+    // Fixed labels and the source text each shows.
+    std::vector<std::pair<QLabel *, const char *>> _labels;
     std::array<QPushButton *, 12> _tiles{};
     std::array<gain::TuningDigitBox *, 12> _volumes{};
     std::array<QPushButton *, 12> _mutes{};

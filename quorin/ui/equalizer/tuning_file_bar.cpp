@@ -21,6 +21,8 @@
 #include "quorin/ui/user_settings.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QStringList>
@@ -33,7 +35,11 @@ namespace quorin {
 namespace {
 
 // The text files a tuner's tools write: parametric EQ, measured responses.
-constexpr const char *textFilter = "文本文件 (*.txt *.csv *.frd);;所有文件 (*)";
+QString textFilter()
+{
+    return QCoreApplication::translate("quorin::TuningFileBar",
+                                       "文本文件 (*.txt *.csv *.frd);;所有文件 (*)");
+}
 
 // More lines than this in a message would not fit the window.
 constexpr int linesShown = 8;
@@ -42,7 +48,8 @@ QString joined(const QStringList &lines)
 {
     QStringList shown = lines.mid(0, linesShown);
     if (lines.size() > linesShown)
-        shown << QString("……另有 %1 处").arg(lines.size() - linesShown);
+        shown << QCoreApplication::translate("quorin::TuningFileBar", "……另有 %1 处")
+                     .arg(lines.size() - linesShown);
     return shown.join('\n');
 }
 
@@ -63,10 +70,13 @@ struct SmoothingChoice {
     const char *kept;
 };
 constexpr std::array<SmoothingChoice, 4> smoothings{{
-    {tuning::Smoothing::none, "不平滑", "none"},
-    {tuning::Smoothing::twelfthOctave, "1/12 倍频程", "1/12"},
-    {tuning::Smoothing::sixthOctave, "1/6 倍频程", "1/6"},
-    {tuning::Smoothing::thirdOctave, "1/3 倍频程", "1/3"},
+    {tuning::Smoothing::none, QT_TRANSLATE_NOOP("quorin::TuningFileBar", "不平滑"), "none"},
+    {tuning::Smoothing::twelfthOctave, QT_TRANSLATE_NOOP("quorin::TuningFileBar", "1/12 倍频程"),
+     "1/12"},
+    {tuning::Smoothing::sixthOctave, QT_TRANSLATE_NOOP("quorin::TuningFileBar", "1/6 倍频程"),
+     "1/6"},
+    {tuning::Smoothing::thirdOctave, QT_TRANSLATE_NOOP("quorin::TuningFileBar", "1/3 倍频程"),
+     "1/3"},
 }};
 const QString smoothingKey = QStringLiteral("curve/smoothing");
 
@@ -90,22 +100,21 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(makeClickButton(
-        "导入EQ", [this] { importEq(); }, this));
-    row->addWidget(makeClickButton(
-        "导出EQ", [this] { exportEq(); }, this));
-    row->addWidget(makeClickButton(
-        "加载测量", [this] { loadMeasurement(); }, this));
-    _clear = static_cast<ClickButton *>(makeClickButton(
-        "清除测量", [this] { clearMeasurement(); }, this));
-    row->addWidget(_clear);
+    const auto button = [this, row](const char *text, std::function<void()> action) {
+        auto *made = static_cast<ClickButton *>(makeClickButton({}, std::move(action), this));
+        _buttons.emplace_back(made, text);
+        row->addWidget(made);
+        return made;
+    };
+    button(QT_TR_NOOP("导入EQ"), [this] { importEq(); });
+    button(QT_TR_NOOP("导出EQ"), [this] { exportEq(); });
+    button(QT_TR_NOOP("加载测量"), [this] { loadMeasurement(); });
+    _clear = button(QT_TR_NOOP("清除测量"), [this] { clearMeasurement(); });
     _clear->setEnabled(false);
     _smoothingBox = new QComboBox(this);
     styleDropDown(_smoothingBox);
-    _smoothingBox->setAccessibleName("平滑");
-    _smoothingBox->setToolTip("测量平均的平滑");
-    for (const auto &choice : smoothings)
-        _smoothingBox->addItem(QString::fromUtf8(choice.text));
+    for (std::size_t i = 0; i < smoothings.size(); ++i)
+        _smoothingBox->addItem({});
     // The smoothing chosen last time: a display choice kept between runs.
     if (const auto kept =
             tuning::parseSmoothing(settings::value(smoothingKey).toString().toStdString()))
@@ -117,13 +126,11 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
             setSmoothing(smoothings[static_cast<std::size_t>(index)].smoothing);
     });
     row->addWidget(_smoothingBox);
-    row->addWidget(makeClickButton(
-        "自动EQ…",
-        [this] {
-            if (_autoEqAction)
-                _autoEqAction();
-        },
-        this));
+    button(QT_TR_NOOP("自动EQ…"), [this] {
+        if (_autoEqAction)
+            _autoEqAction();
+    });
+    _retranslate();
 
     // A switch of output shows that output's measurement.
     auto *watch = new NotifierWatch(this, [this] {
@@ -131,6 +138,26 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
             _showMeasurement();
     });
     watch->watch(Equalizer::instance()).watch(Selection::instance());
+}
+
+void TuningFileBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+    QWidget::changeEvent(event);
+}
+
+void TuningFileBar::_retranslate()
+{
+    for (const auto &[button, text] : _buttons) {
+        button->setText(tr(text));
+        button->setAccessibleName(button->text());
+    }
+    _smoothingBox->setAccessibleName(tr("平滑"));
+    _smoothingBox->setToolTip(tr("测量平均的平滑"));
+    // Only the words: the choice and its signals stay as they are.
+    for (std::size_t i = 0; i < smoothings.size(); ++i)
+        _smoothingBox->setItemText(static_cast<int>(i), tr(smoothings[i].text));
 }
 
 bool TuningFileBar::hasMeasurement(int channel) const
@@ -165,7 +192,7 @@ void TuningFileBar::_measurementsChanged()
 std::optional<QStringList> TuningFileBar::_pickSeveral(const QString &title)
 {
     const FileQuestion question{
-        .title = title, .filter = textFilter, .suggestedName = {}, .kind = "measurements"};
+        .title = title, .filter = textFilter(), .suggestedName = {}, .kind = "measurements"};
     if (_picker.openSeveral)
         return _picker.openSeveral(this, question);
     const auto path = _picker.open ? _picker.open(this, question) : std::nullopt;
@@ -173,10 +200,10 @@ std::optional<QStringList> TuningFileBar::_pickSeveral(const QString &title)
 }
 
 std::optional<std::pair<QString, std::string>> TuningFileBar::_openText(const QString &title,
-                                                                        const QString &refusal)
+                                                                        const QString &unreadable)
 {
     const FileQuestion question{
-        .title = title, .filter = textFilter, .suggestedName = {}, .kind = "eq"};
+        .title = title, .filter = textFilter(), .suggestedName = {}, .kind = "eq"};
     const auto path = _picker.open ? _picker.open(this, question) : std::nullopt;
     if (!path)
         return std::nullopt;
@@ -184,7 +211,7 @@ std::optional<std::pair<QString, std::string>> TuningFileBar::_openText(const QS
     std::string text;
     if (const auto why = tuning::readTextFile(filesystemPath(*path), text)) {
         engine::log("TuningFileBar: " + path->toStdString() + " " + *why);
-        _tell(refusal + " " + name + "：无法打开文件");
+        _tell(unreadable.arg(name));
         return std::nullopt;
     }
     return std::pair{name, std::move(text)};
@@ -192,7 +219,7 @@ std::optional<std::pair<QString, std::string>> TuningFileBar::_openText(const QS
 
 void TuningFileBar::importEq()
 {
-    const auto opened = _openText("导入EQ", "不能导入");
+    const auto opened = _openText(tr("导入EQ"), tr("不能导入 %1：无法打开文件"));
     if (!opened)
         return;
     const auto &[name, text] = *opened;
@@ -216,7 +243,7 @@ void TuningFileBar::importEq()
         }
     }
     if (!refusals.isEmpty()) {
-        _tell("不能导入 " + name + "，没有改动任何数值：\n" + joined(refusals));
+        _tell(tr("不能导入 %1，没有改动任何数值：\n%2").arg(name, joined(refusals)));
         return;
     }
 
@@ -226,8 +253,9 @@ void TuningFileBar::importEq()
         channels.push_back(channel);
     {
         // The whole file, on both outputs of a linked pair, as one step.
-        History::Step step(
-            {.name = ("导入EQ " + outputsText(channels)).toStdString(), .editedOutput = -1});
+        History::Step step({.name = QT_TRANSLATE_NOOP("History", "导入EQ %1"),
+                            .editedOutput = -1,
+                            .arguments = {outputsText(channels).toStdString()}});
         for (const auto &[channel, plan] : plans) {
             Equalizer::setBands(channel, plan.bands);
             if (plan.volume)
@@ -241,11 +269,11 @@ void TuningFileBar::importEq()
         }
     }
     EqualizerResponse::instance().followStore();
-    const QString done = "已导入 " + name + " 到 " + outputsText(channels);
     if (clamped.isEmpty())
-        showToast(done);
+        showToast(tr("已导入 %1 到 %2").arg(name, outputsText(channels)));
     else
-        _tell(done + "，有数值按放大器的范围和步进作了调整：\n" + joined(clamped));
+        _tell(tr("已导入 %1 到 %2，有数值按放大器的范围和步进作了调整：\n%3")
+                  .arg(name, outputsText(channels), joined(clamped)));
 }
 
 void TuningFileBar::exportEq()
@@ -254,8 +282,8 @@ void TuningFileBar::exportEq()
     if (!isChannel(channel) || !_picker.save)
         return;
     const auto path = _picker.save(
-        this, {.title = "导出EQ",
-               .filter = "文本文件 (*.txt)",
+        this, {.title = tr("导出EQ"),
+               .filter = tr("文本文件 (*.txt)"),
                .suggestedName = channelNames[static_cast<std::size_t>(channel)] + ".txt",
                .kind = "eq"});
     if (!path)
@@ -264,23 +292,23 @@ void TuningFileBar::exportEq()
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     const QString name = QFileInfo(*path).fileName();
     if (engine::writeFileAtomically(filesystemPath(*path), bytes)) {
-        _tell("导出失败：无法写入文件（请检查文件夹、写入权限和磁盘空间）");
+        _tell(tr("导出失败：无法写入文件（请检查文件夹、写入权限和磁盘空间）"));
         return;
     }
-    showToast("已导出 " + name);
+    showToast(tr("已导出 %1").arg(name));
 }
 
 void TuningFileBar::loadMeasurement()
 {
     const int channel = DataCenter::currentEqualizerChannel();
-    const auto paths = isChannel(channel) ? _pickSeveral("加载测量") : std::nullopt;
+    const auto paths = isChannel(channel) ? _pickSeveral(tr("加载测量")) : std::nullopt;
     if (!paths || paths->isEmpty())
         return;
     // Every file is read first: one that cannot be taken leaves the output's measurements as
     // they were.
     const QString untouched =
         paths->size() > 1
-            ? QString("\n所选的 %1 个文件都没有加载，原来的测量不变").arg(paths->size())
+            ? "\n" + tr("所选的 %1 个文件都没有加载，原来的测量不变").arg(paths->size())
             : QString();
     std::vector<tuning::Measurement> positions;
     QStringList names;
@@ -289,12 +317,12 @@ void TuningFileBar::loadMeasurement()
         std::string text;
         if (const auto why = tuning::readTextFile(filesystemPath(path), text)) {
             engine::log("TuningFileBar: " + path.toStdString() + " " + *why);
-            _tell("不能加载 " + name + "：无法打开文件" + untouched);
+            _tell(tr("不能加载 %1：无法打开文件").arg(name) + untouched);
             return;
         }
         auto parsed = tuning::parseMeasurement(text);
         if (const auto *problem = std::get_if<tuning::MeasurementProblem>(&parsed)) {
-            _tell("不能加载 " + name + "：" + measurementProblemText(*problem) + untouched);
+            _tell(tr("不能加载 %1：%2").arg(name, measurementProblemText(*problem)) + untouched);
             return;
         }
         positions.push_back(std::move(std::get<tuning::Measurement>(parsed)));
@@ -305,12 +333,10 @@ void TuningFileBar::loadMeasurement()
     _measurementsChanged();
     const QString &output = channelNames[static_cast<std::size_t>(channel)];
     if (names.size() == 1)
-        showToast("已加载 " + output + " 的测量 " + names.front());
+        showToast(tr("已加载 %1 的测量 %2").arg(output, names.front()));
     else
-        showToast(QString("已加载 %1 的 %2 个测量位置（%3），显示功率平均")
-                      .arg(output)
-                      .arg(names.size())
-                      .arg(names.join("、")));
+        showToast(tr("已加载 %1 的 %2 个测量位置（%3），显示功率平均")
+                      .arg(output, QString::number(names.size()), names.join(tr("、"))));
 }
 
 void TuningFileBar::clearMeasurement()
@@ -351,7 +377,7 @@ void TuningFileBar::_showMeasurement()
 
 void TuningFileBar::_tell(const QString &text)
 {
-    (new MessageDialog(ModalDialog::hostOf(this), text, {"确定"}, QSize(420, 200)))->open();
+    (new MessageDialog(ModalDialog::hostOf(this), text, {tr("确定")}, QSize(420, 200)))->open();
 }
 
 } // namespace quorin

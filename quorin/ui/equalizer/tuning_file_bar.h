@@ -16,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QEvent;
 
 namespace quorin {
 
@@ -31,6 +32,8 @@ class EqualizerCurve;
 //   spread between the positions and the predicted result; "清除测量" drops them;
 // - "自动EQ…" opens the automatic equalizer (its action comes from the page).
 class TuningFileBar : public QWidget {
+    Q_OBJECT
+
 public:
     // `targets` names the outputs an imported file goes to: the selected one, and its partner
     // while linked.
@@ -59,20 +62,27 @@ public:
     void loadMeasurement();
     void clearMeasurement();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // Sets the bar's own texts in the language the program speaks; the smoothing chosen stays.
+    void _retranslate();
     // The shown output's measurement, on the curve.
     void _showMeasurement();
     void _tell(const QString &text);
     // A file the user picks, as its name and text; nothing when cancelled or unreadable
-    // (said with `refusal`, e.g. "不能导入").
+    // (said with `unreadable`, the file's name for its %1, e.g. "不能导入 %1：无法打开文件").
     std::optional<std::pair<QString, std::string>> _openText(const QString &title,
-                                                             const QString &refusal);
+                                                             const QString &unreadable);
     // The files the user picks (one or several); nothing when cancelled.
     std::optional<QStringList> _pickSeveral(const QString &title);
     void _measurementsChanged();
 
     EqualizerCurve *_curve;
     std::function<std::vector<int>()> _targets;
+    // The buttons and the source text each shows.
+    std::vector<std::pair<ClickButton *, const char *>> _buttons;
     ClickButton *_clear = nullptr;
     QComboBox *_smoothingBox = nullptr;
     FilePicker _picker = FilePicker::nativeDialogs();

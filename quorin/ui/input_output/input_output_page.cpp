@@ -19,19 +19,62 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace quorin {
 
 namespace {
 
-constexpr std::array<const char *, 8> sourceNames{"高电平", "合频",     "低电平",   "光纤",
-                                                  "同轴",   "WiFi配对", "WiFi网络", "WiFi直连"};
-constexpr std::array<const char *, 3> tabNames{"高电平路由", "低电平路由", "数字路由"};
+constexpr std::array<const char *, 8> sourceNames{
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "高电平"),
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "合频"),
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "低电平"),
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "光纤"),
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "同轴"),
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "WiFi配对"),
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "WiFi网络"),
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "WiFi直连")};
+constexpr std::array<const char *, 3> tabNames{
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "高电平路由"),
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "低电平路由"),
+    QT_TRANSLATE_NOOP("quorin::InputOutputPage", "数字路由")};
+
+QString translated(const char *source)
+{
+    return QCoreApplication::translate("quorin::InputOutputPage", source);
+}
+
+// Runs `retranslate` whenever the language of `widget` changes, for the parts of a widget
+// built here (the frequency-mix dialog) whose own class does not know their texts.
+class LanguageFollower : public QObject {
+public:
+    LanguageFollower(QWidget *widget, std::function<void()> retranslate)
+        : QObject(widget)
+        , _retranslate(std::move(retranslate))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            _retranslate();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> _retranslate;
+};
 
 QLabel *whiteText(const QString &text, int fontSize, QWidget *parent)
 {
@@ -82,25 +125,25 @@ InputOutputPage::InputOutputPage(QWidget *parent)
     topRow->addStretch(1);
     for (int tab = 0; tab < 3; ++tab) {
         auto *button = new CheckButton(
-            QString::fromUtf8(tabNames.at(tab)), [this, tab](bool) { _changeTab(tab); },
-            tab == _tab, true, top);
-        button->setAccessibleName(button->text());
+            QString(), [this, tab](bool) { _changeTab(tab); }, tab == _tab, true, top);
         _tabButtons.at(tab) = button;
         topRow->addWidget(button);
     }
     topRow->addStretch(1);
-    auto *mixButton = new ClickButton(
-        QStringLiteral("混频"), [this] { mixFrequency(); }, top);
-    mixButton->setAccessibleName(mixButton->text());
-    topRow->addWidget(mixButton);
+    _mixButton = new ClickButton(
+        QString(), [this] { mixFrequency(); }, top);
+    topRow->addWidget(_mixButton);
     topRow->addSpacing(10);
-    topRow->addWidget(whiteText(QStringLiteral("输入"), 15, top));
+    _sourceLabel = whiteText(QString(), 15, top);
+    topRow->addWidget(_sourceLabel);
     topRow->addSpacing(2);
     _source = new QComboBox(top);
     styleDropDown(_source);
-    _source->setAccessibleName(QStringLiteral("输入"));
+    // Names of another language may be longer: the box follows them.
+    _source->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The entries get their names from _retranslate.
     for (std::size_t code = 0; code < sourceNames.size(); ++code)
-        _source->addItem(QString::fromUtf8(sourceNames.at(code)), static_cast<int>(code));
+        _source->addItem(QString(), static_cast<int>(code));
     connect(_source, &QComboBox::activated, this, [this](int index) {
         // Only the entries put in above carry a code; anything else is refused.
         bool ok = false;
@@ -126,29 +169,27 @@ InputOutputPage::InputOutputPage(QWidget *parent)
     auto *bottomRow = new QHBoxLayout(bottom);
     auto *volumeHalf = new QHBoxLayout;
     volumeHalf->addStretch(1);
-    volumeHalf->addWidget(whiteText(QStringLiteral("总音量"), 15, bottom));
+    _masterLabel = whiteText(QString(), 15, bottom);
+    volumeHalf->addWidget(_masterLabel);
     _master = levelBox(
         ranges::masterVolume.minimum, ranges::masterVolume.maximum,
         static_cast<double>(DataCenter::instance().masterVolume),
         [](double dB) { Volume::setMaster(dB); }, QStringLiteral("dB"), bottom);
-    _master->setAccessibleName(QStringLiteral("总音量"));
     volumeHalf->addWidget(_master);
     volumeHalf->addStretch(1);
     bottomRow->addLayout(volumeHalf, 1);
 
     auto *noiseHalf = new QHBoxLayout;
-    _noiseOn = whiteCheck(QStringLiteral("噪声门"), bottom);
+    _noiseOn = whiteCheck(QString(), bottom);
     connect(_noiseOn, &QCheckBox::clicked, this,
             [this](bool checked) { Noise::setOn(_tab, checked ? 1 : 0); });
     _noiseThreshold = levelBox(
         ranges::gateThreshold.minimum, ranges::gateThreshold.maximum, Noise::instance().value(_tab),
         [this](double dB) { Noise::setValue(_tab, dB); }, QStringLiteral("dB"), bottom);
-    _noiseThreshold->setAccessibleName(QStringLiteral("噪声门阈值"));
     _noiseTime = levelBox(
         ranges::gateTime.minimum, ranges::gateTime.maximum, Noise::instance().time(_tab),
         [this](double seconds) { Noise::setTime(_tab, seconds); }, QStringLiteral("s"), bottom);
-    _noiseTime->setAccessibleName(QStringLiteral("噪声门时间"));
-    _noiseSlave = whiteCheck(QStringLiteral("从模式"), bottom);
+    _noiseSlave = whiteCheck(QString(), bottom);
     connect(_noiseSlave, &QCheckBox::clicked, this, [](bool checked) { Noise::setSlave(checked); });
     noiseHalf->addStretch(1);
     for (QWidget *part :
@@ -163,10 +204,39 @@ InputOutputPage::InputOutputPage(QWidget *parent)
     (new NotifierWatch(this, [this] { _rebuildSource(); }))->watch(Source::instance());
     (new NotifierWatch(this, [this] { _rebuildVolume(); }))->watch(Volume::instance());
     (new NotifierWatch(this, [this] { _rebuildNoise(); }))->watch(Noise::instance());
+    _retranslate();
     _rebuild();
 }
 
 InputOutputPage::~InputOutputPage() = default;
+
+void InputOutputPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+    QWidget::changeEvent(event);
+}
+
+void InputOutputPage::_retranslate()
+{
+    for (std::size_t tab = 0; tab < _tabButtons.size(); ++tab) {
+        _tabButtons.at(tab)->setText(translated(tabNames.at(tab)));
+        _tabButtons.at(tab)->setAccessibleName(_tabButtons.at(tab)->text());
+    }
+    _mixButton->setText(tr("混频"));
+    _mixButton->setAccessibleName(_mixButton->text());
+    _sourceLabel->setText(tr("输入"));
+    _source->setAccessibleName(tr("输入"));
+    // Renaming the entries keeps the one shown.
+    for (std::size_t code = 0; code < sourceNames.size(); ++code)
+        _source->setItemText(static_cast<int>(code), translated(sourceNames.at(code)));
+    _masterLabel->setText(tr("总音量"));
+    _master->setAccessibleName(tr("总音量"));
+    _noiseOn->setText(tr("噪声门"));
+    _noiseThreshold->setAccessibleName(tr("噪声门阈值"));
+    _noiseTime->setAccessibleName(tr("噪声门时间"));
+    _noiseSlave->setText(tr("从模式"));
+}
 
 void InputOutputPage::_changeTab(int index)
 {
@@ -212,12 +282,17 @@ void InputOutputPage::_rebuildNoise()
 ModalDialog *InputOutputPage::mixFrequency()
 {
     auto *dialog = new ModalDialog(ModalDialog::hostOf(this), QSize(332, 420), true);
-    dialog->addTitle(QStringLiteral("混频"));
+    auto *title = dialog->addTitle(tr("混频"));
     auto *content = dialog->content();
     const auto &mix = FrequencyMix::instance();
     auto *onOff = new RoundedCheckButton(
         mix.isOn(), 60, [](bool on) { FrequencyMix::turn(on); }, dialog->panel());
-    onOff->setAccessibleName(QStringLiteral("混频开关"));
+    // The switch names itself by its state ("开" or "关"); what it switches is its description.
+    onOff->setAccessibleDescription(tr("混频开关"));
+    new LanguageFollower(dialog, [title, onOff] {
+        title->setText(tr("混频"));
+        onOff->setAccessibleDescription(tr("混频开关"));
+    });
     content->addWidget(onOff, 0, Qt::AlignHCenter);
 
     const auto slider = [&](const QString &name, double value, std::function<void(double)> set) {

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QStackedWidget;
 
 namespace quorin {
@@ -41,15 +42,23 @@ public:
     // Opens the frequency-mix dialog over the window and returns it.
     ModalDialog *mixFrequency();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void _changeTab(int index);
     void _rebuild();
     void _rebuildSource();
     void _rebuildVolume();
     void _rebuildNoise();
+    // Sets the texts and accessible names in the current language.
+    void _retranslate();
 
     int _tab = 0;
     std::array<CheckButton *, 3> _tabButtons{};
+    ClickButton *_mixButton = nullptr;
+    QLabel *_sourceLabel = nullptr;
+    QLabel *_masterLabel = nullptr;
     std::array<RouteFragment *, 3> _fragments{};
     QStackedWidget *_tabs = nullptr;
     QComboBox *_source = nullptr;

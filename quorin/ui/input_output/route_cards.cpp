@@ -6,6 +6,7 @@
 #include "quorin/models/mix.h"
 #include "quorin/ui/channel_names.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -65,9 +66,16 @@ RoutePhaseSwitch::RoutePhaseSwitch(QWidget *parent)
 void RoutePhaseSwitch::setInverted(bool inverted)
 {
     _inverted = inverted;
-    setText(inverted ? QStringLiteral("反相") : QStringLiteral("正相"));
+    setText(inverted ? tr("反相") : tr("正相"));
     setAccessibleName(text());
     update();
+}
+
+void RoutePhaseSwitch::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setInverted(_inverted);
+    QAbstractButton::changeEvent(event);
 }
 
 QColor RoutePhaseSwitch::textColor() const
@@ -96,9 +104,16 @@ void RoutePhaseSwitch::paintEvent(QPaintEvent *)
 RouteCloseButton::RouteCloseButton(QWidget *parent)
     : QAbstractButton(parent)
 {
-    setAccessibleName(QStringLiteral("关闭"));
+    setAccessibleName(tr("关闭"));
     setFixedSize(14, 14);
     setCursor(Qt::PointingHandCursor);
+}
+
+void RouteCloseButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setAccessibleName(tr("关闭"));
+    QAbstractButton::changeEvent(event);
 }
 
 void RouteCloseButton::paintEvent(QPaintEvent *)

@@ -41,7 +41,8 @@ private:
     bool _highlighted = false;
 };
 
-// The phase switch of a source card: "反相" when inverted, "正相" otherwise.
+// The phase switch of a source card: "反相" when inverted, "正相" otherwise, in the current
+// language.
 class RoutePhaseSwitch : public QAbstractButton {
     Q_OBJECT
 public:
@@ -53,6 +54,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     bool _inverted = false;
@@ -67,6 +69,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 };
 
 // One input feeding one output: its name, its percentage and a close button.

@@ -11,7 +11,9 @@
 #include "quorin/ui/input_output/route_source_card.h"
 #include "quorin/ui/notifier_watch.h"
 
+#include <QCoreApplication>
 #include <QDrag>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,16 +27,20 @@ namespace {
 // The shortest an output's arrow gets: a shaft under its head.
 constexpr int minimumArrowHeight = 80;
 
-// A white label on the button image, for the label column of the map.
+// A white label on the button image, for the label column of the map; `source` is its text
+// before translation, marked in the context of RouteFragment.
 class MapLabel : public QWidget {
 public:
-    MapLabel(const QString &text, QWidget *parent)
+    MapLabel(const char *source, QWidget *parent)
         : QWidget(parent)
+        , _source(source)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(route_look::whiteLabel(text, 16, this));
+        _label = route_look::whiteLabel(QString(), 16, this);
+        layout->addWidget(_label);
         setFixedSize(60, 25);
+        _retranslate();
     }
 
 protected:
@@ -43,6 +49,22 @@ protected:
         QPainter painter(this);
         images::paintStretched(painter, rect(), images::button);
     }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            _retranslate();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    void _retranslate()
+    {
+        _label->setText(QCoreApplication::translate("quorin::RouteFragment", _source));
+    }
+
+    const char *_source;
+    QLabel *_label = nullptr;
 };
 
 } // namespace
@@ -59,9 +81,10 @@ RouteFragment::RouteFragment(int mixKind, QWidget *parent)
     auto *map = new QHBoxLayout;
     map->setSpacing(4);
     auto *labels = new QVBoxLayout;
-    labels->addWidget(new MapLabel(QStringLiteral("输出"), this));
+    labels->addWidget(new MapLabel(QT_TRANSLATE_NOOP("quorin::RouteFragment", "输出"), this));
     labels->addStretch(1);
-    labels->addWidget(new MapLabel(QStringLiteral("输入"), this), 0, Qt::AlignBottom);
+    labels->addWidget(new MapLabel(QT_TRANSLATE_NOOP("quorin::RouteFragment", "输入"), this), 0,
+                      Qt::AlignBottom);
     map->addStretch(1);
     map->addLayout(labels);
     for (int output = 0; output < channelCount; ++output) {

@@ -6,12 +6,31 @@
 
 #include "control_test_support.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
+#include <QTranslator>
 #include <memory>
 
 using namespace controls_test;
+
+namespace {
+
+// The round switch's words in English, as the program's translation gives them.
+class SwitchInEnglish : public QTranslator {
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (QByteArrayView(context) != "quorin::RoundedCheckButton")
+            return {};
+        return QString::fromUtf8(source) == QStringLiteral("开") ? QStringLiteral("On")
+                                                                 : QStringLiteral("Off");
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
 
 class ButtonsTest : public QObject {
     Q_OBJECT
@@ -135,6 +154,31 @@ private slots:
         button->setValue(!value);
         QCOMPARE(reports.values.size(), 1);
         QVERIFY(!near(render(button).pixelColor(12, 28), face));
+    }
+
+    // What the switch says, on its face and to assistive tools, follows a change of language
+    // while it is shown.
+    void roundedCheckButtonFollowsTheLanguage()
+    {
+        Window window;
+        auto *button = new quorin::RoundedCheckButton(true, 60, {});
+        window.show(button);
+        QCOMPARE(button->accessibleName(), QString("开"));
+        const QImage chinese = render(button);
+        {
+            SwitchInEnglish english;
+            QCoreApplication::installTranslator(&english);
+            QCoreApplication::processEvents();
+            QCOMPARE(button->accessibleName(), QString("On"));
+            QVERIFY(render(button) != chinese);
+            button->setValue(false);
+            QCOMPARE(button->accessibleName(), QString("Off"));
+            button->setValue(true);
+            QCoreApplication::removeTranslator(&english);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(button->accessibleName(), QString("开"));
+        QCOMPARE(render(button), chinese);
     }
 
     void arrowCheckButton()

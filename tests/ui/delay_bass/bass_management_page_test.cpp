@@ -8,6 +8,7 @@
 #include "quorin/ui/delay_bass/bass_management_page.h"
 
 #include "page_test_support.h"
+#include "tests/ui/support/language_check.h"
 
 #include <QMouseEvent>
 
@@ -177,6 +178,27 @@ private slots:
         QVERIFY(_page->frequencyButton(3)->isChecked());
         QCOMPARE(_page->elasticitySlider()->value(), 66.0);
         QVERIFY(tap.codes.empty());
+    }
+
+    // The titles follow a change of language while the page is shown, and come back when it
+    // is undone; the values shown stay and nothing is sent.
+    void followsLanguage()
+    {
+        QVERIFY(start({1, 2, 30, 40}));
+        _page = showPage<BassManagementPage>();
+        QVERIFY(_page != nullptr);
+        const QStringList chinese = ui_test::shownTexts(_page.get());
+        QVERIFY(!ui_test::withChinese(chinese).isEmpty());
+        FrameTap tap;
+        auto english = std::make_unique<ui_test::StandInTranslation>();
+        QTRY_COMPARE_WITH_TIMEOUT(ui_test::withChinese(ui_test::shownTexts(_page.get())),
+                                  QStringList(), timeout);
+        QVERIFY(pageShowsStore());
+        QVERIFY(_page->frequencyButton(2)->isChecked());
+        english.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(ui_test::shownTexts(_page.get()), chinese, timeout);
+        QVERIFY(tap.codes.empty());
+        QCOMPARE(listOf(DataCenter::instance().activeMode.bass), (QList<qint64>{1, 2, 30, 40}));
     }
 };
 

@@ -10,9 +10,11 @@
 #include "quorin/ui/toast.h"
 
 #include "page_test_support.h"
+#include "tests/ui/support/language_check.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 
@@ -388,6 +390,60 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(shows(output), timeout);
         }
         QTRY_VERIFY_WITH_TIMEOUT(amplifierPhasesMatch(), timeout);
+    }
+
+    void followsLanguage_data()
+    {
+        QTest::addColumn<bool>("byDistance");
+        QTest::newRow("delays and phases") << false;
+        QTest::newRow("按距离 open, distances typed") << true;
+    }
+
+    // The page's texts follow a change of language while it is shown and come back when it is
+    // undone: what was typed, the open 按距离 and the phases stay, and nothing is sent. A
+    // message made meanwhile is in the new language.
+    void followsLanguage()
+    {
+        QFETCH(bool, byDistance);
+        Phase::set({2}, true); // one button reads 反相
+        QTRY_VERIFY_WITH_TIMEOUT(amplifierPhasesMatch(), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(_page->phaseButton(2)->isChecked(), timeout);
+        link({4});
+        if (byDistance) {
+            click(_page->byDistanceButton());
+            type(_page->distanceField(0), "120");
+            type(_page->temperatureField(), "25");
+        }
+        const QStringList chinese = ui_test::shownTexts(_page.get());
+        QVERIFY(!ui_test::withChinese(chinese).isEmpty());
+        const auto delays = DataCenter::instance().activeMode.delays;
+        FrameTap tap;
+        auto english = std::make_unique<ui_test::StandInTranslation>();
+        QTRY_COMPARE_WITH_TIMEOUT(ui_test::withChinese(ui_test::shownTexts(_page.get())),
+                                  QStringList(), timeout);
+        QCOMPARE(_page->byDistanceButton()->isChecked(), byDistance);
+        QCOMPARE(_page->distanceField(0)->isVisible(), byDistance);
+        QVERIFY(_page->phaseButton(2)->isChecked());
+        QVERIFY(_page->isLinked(4));
+        if (byDistance) {
+            QCOMPARE(_page->distanceField(0)->text(), QString("120"));
+            QCOMPARE(_page->temperatureField()->text(), QString("25"));
+            type(_page->distanceField(1), "abc");
+            type(_page->distanceField(3), "x");
+            auto *calculate = buttonIn(
+                _page.get(), QCoreApplication::translate("quorin::DelayPhasePage", "计算"));
+            QVERIFY(calculate != nullptr);
+            click(calculate);
+            // "FR、RR 的距离不是数字" with each Chinese character, the list's separator too,
+            // replaced.
+            QTRY_VERIFY2_WITH_TIMEOUT(_session.app()->toasts()->texts().contains("FRxRR xxxxxxx"),
+                                      qPrintable(_session.app()->toasts()->texts().join(" | ")),
+                                      timeout);
+        }
+        english.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(ui_test::shownTexts(_page.get()), chinese, timeout);
+        QVERIFY(tap.codes.empty());
+        QCOMPARE(DataCenter::instance().activeMode.delays, delays);
     }
 
     // The links are the page's own: a new page starts with all of them clear, and clearing one

@@ -12,6 +12,7 @@
 #include "quorin/main.h"
 #include "quorin/message/delay_message.h"
 #include "quorin/message/phase_message.h"
+#include "quorin/models/delay.h"
 #include "quorin/tuning_files/measurement.h"
 #include "quorin/ui/equalizer/acoustic_sum_panel.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
@@ -20,6 +21,7 @@
 #include "quorin/ui/toast.h"
 #include "tests/simulated/app_view.h"
 #include "tests/ui/delay_bass/page_test_support.h"
+#include "tests/ui/support/language_check.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QComboBox>
@@ -283,6 +285,88 @@ private slots:
         QCOMPARE(panel()->group(), (std::vector<int>{0, 1, 3}));
         QVERIFY(clickText(_session.app(), "RL"));
         QTRY_COMPARE_WITH_TIMEOUT(panel()->group(), std::vector<int>{2}, timeout);
+    }
+
+    // A change of language while the panel shows a group's sum and a proposal: every text, the
+    // loss and the proposal included, is made again in the new language and back, without
+    // losing the proposal or changing a setting; the graph's legend is painted in the new words,
+    // and so is its note on an estimated phase.
+    void textsFollowTheLanguage()
+    {
+        start();
+        measure("RL", speaker(true, 0.4, true));
+        measure("FL", speaker(false, 0, false));
+        QVERIFY(clickText(_session.app(), "合成…"));
+        QVERIFY(clickText(_session.app(), "合成 RL"));
+        typeInto("对齐下限", "1000");
+        typeInto("对齐上限", "4000");
+        QVERIFY(clickText(_session.app(), "自动对齐"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->hasProposal() && !panel()->isAligning(), timeout);
+        auto *curve = page()->curve();
+        curve->grab(); // paints, and so places the legend
+        const auto legend = curve->legendEntryArea(woofer);
+        QVERIFY(legend.has_value());
+        const QString result = panel()->resultText();
+        const QString loss = panel()->lossText();
+        const QStringList shown = ui_test::shownTexts(page());
+        for (const QString &text : {result, loss})
+            QVERIFY2(!ui_test::withChinese({text}).isEmpty(), qPrintable(text));
+        const auto state = TuningState::of(DataCenter::instance());
+        {
+            ui_test::StandInTranslation standIn;
+            QTRY_COMPARE_WITH_TIMEOUT(ui_test::withChinese(ui_test::shownTexts(page())),
+                                      QStringList(), timeout);
+            QVERIFY(panel()->hasProposal());
+            QCOMPARE(ui_test::withChinese({panel()->resultText(), panel()->lossText()}),
+                     QStringList());
+            // The words right of the outputs' entries ("合成", "幅度和", "对齐后") are
+            // narrower now: the entries move.
+            curve->grab();
+            QVERIFY(curve->legendEntryArea(woofer) != legend);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ui_test::shownTexts(page()), shown, timeout);
+        QVERIFY(panel()->hasProposal());
+        QCOMPARE(panel()->resultText(), result);
+        QCOMPARE(panel()->lossText(), loss);
+        curve->grab();
+        QCOMPARE(curve->legendEntryArea(woofer), legend);
+        QCOMPARE(TuningState::of(DataCenter::instance()), state);
+
+        measure("RL", speaker(true, 0, false, false));
+        QTRY_VERIFY_WITH_TIMEOUT(curve->overlay() && curve->overlay()->note == "相位由幅度估算",
+                                 timeout);
+        {
+            ui_test::StandInTranslation standIn;
+            QTRY_COMPARE_WITH_TIMEOUT(curve->overlay()->note, QString("xxxxxxx"), timeout);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(curve->overlay()->note, QString("相位由幅度估算"), timeout);
+    }
+
+    // The sum stays on the graph while its tab is away: a change made meanwhile on another tab
+    // (a delay typed, the language switched) is summed again for when the tab comes back.
+    void sumOutlivesChangesMadeOnAnotherTab()
+    {
+        start();
+        measure("RL", speaker(true, 0, false));
+        measure("FL", speaker(false, 0, false));
+        QVERIFY(clickText(_session.app(), "合成…"));
+        QVERIFY(clickText(_session.app(), "合成 RL"));
+        auto *curve = page()->curve();
+        QTRY_VERIFY_WITH_TIMEOUT(curve->overlay() && !curve->overlay()->sum.empty(), timeout);
+        const QString loss = panel()->lossText();
+
+        QVERIFY(clickText(_session.app(), "延时/相位"));
+        Delay::set({2}, 0.3);
+        {
+            ui_test::StandInTranslation standIn;
+            QTest::qWait(50);
+        }
+        QTest::qWait(50);
+        QVERIFY(clickText(_session.app(), "EQ分频"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->isVisible(), timeout);
+        QVERIFY(curve->overlay() && !curve->overlay()->sum.empty());
+        QVERIFY(!panel()->lossText().isEmpty());
+        QVERIFY(panel()->lossText() != loss); // summed with the new delay
     }
 
     // The graph's display choices are kept for the next run: the smoothing of the

@@ -23,6 +23,7 @@
 #include "quorin/ui/toast.h"
 #include "tests/simulated/app_view.h"
 #include "tests/ui/delay_bass/page_test_support.h"
+#include "tests/ui/support/language_check.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QComboBox>
@@ -482,6 +483,53 @@ private slots:
             std::all_of(fitted.begin(), fitted.end(), [](const auto &b) { return b.gain <= 0; }));
         QVERIFY(
             std::any_of(fitted.begin(), fitted.end(), [](const auto &b) { return b.gain < 0; }));
+    }
+
+    // A change of language while a proposal for a target file shows: every text of the panel,
+    // the deviations and the target's name included, is made again in the new language and
+    // back; the proposal, the start chosen and a value half typed stay, and nothing is fitted
+    // again.
+    void textsFollowTheLanguage()
+    {
+        start();
+        loadMeasurements({carResponse(0), carResponse(2)});
+        computeProposal();
+        _targetAnswer = write("flat.txt", "20 0\n20000 0\n");
+        QVERIFY(clickText(_session.app(), "目标文件…"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->hasProposal() && !panel()->isComputing(), timeout);
+        auto *start = panel()->findChild<QComboBox *>();
+        QVERIFY(start != nullptr);
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key_End);
+        QCOMPARE(start->currentIndex(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->hasProposal() && !panel()->isComputing(), timeout);
+        auto *boost = qobject_cast<QLineEdit *>(ui_test::findText(panel(), "单段最大提升"));
+        QVERIFY(boost);
+        QTest::mouseClick(boost, Qt::LeftButton, {}, boost->rect().center());
+        boost->selectAll();
+        QTest::keyClicks(boost, "4.5");
+        const auto preview = page()->curve()->preview();
+        const QString result = panel()->resultText();
+        QVERIFY(result.startsWith("偏差 "));
+        const QStringList shown = ui_test::shownTexts(page());
+        QVERIFY(shown.contains("QLabel: 目标文件：flat.txt"));
+        {
+            ui_test::StandInTranslation standIn;
+            QTRY_COMPARE_WITH_TIMEOUT(ui_test::withChinese(ui_test::shownTexts(page())),
+                                      QStringList(), timeout);
+            QVERIFY(panel()->resultText().startsWith("xx "));
+            QVERIFY(ui_test::shownTexts(page()).contains("QLabel: xxxxxflat.txt"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ui_test::shownTexts(page()), shown, timeout);
+        QCOMPARE(panel()->resultText(), result);
+        QVERIFY(panel()->hasProposal());
+        QVERIFY(!panel()->isComputing());
+        QVERIFY(sameCurve(page()->curve()->preview()->after, preview->after));
+        QCOMPARE(start->currentIndex(), 1);
+        QCOMPARE(boost->text(), QString("4.5"));
+        // The value typed still counts when the user is done with it.
+        QTest::keyClick(boost, Qt::Key_Return);
+        QVERIFY(panel()->isComputing());
     }
 
     // A result that comes back after the request, the output or the bands changed is not

@@ -14,8 +14,10 @@
 #include "quorin/ui/channel_names.h"
 #include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/equalizer/tuning_file_bar.h"
 #include "quorin/ui/modal_dialog.h"
 #include "tests/ui/controls/control_test_support.h"
+#include "tests/ui/support/language_check.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QAbstractButton>
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -689,6 +692,80 @@ private slots:
         QCOMPARE(TuningState::of(store), before);
         QTRY_VERIFY(!DataCenter::isEqualizerLinked());
         QTRY_VERIFY(!linkShownOn());
+    }
+
+    // A change of language while the page shows re-sets every text of it (the strip, the
+    // filters, the file buttons and the smoothing choices, the graph's switches) and back, and
+    // changes nothing else: the choices in the drop-downs stay, none of them reports, nothing
+    // is sent or recorded.
+    void textsFollowTheLanguage()
+    {
+        clickTile("FL");
+        auto *smoothing = _page->fileBar()->smoothingBox();
+        smoothing->setFocus();
+        QTest::keyClick(smoothing, Qt::Key_End);
+        QCOMPARE(smoothing->currentIndex(), 3);
+        QVERIFY(flushFrames());
+        const auto state = TuningState::of(DataCenter::instance());
+        const auto amplifierBefore = amplifierMode();
+        const auto steps = History::instance().undoCount();
+        const int highSlope = _page->highSlopeBox()->currentIndex();
+        std::vector<std::unique_ptr<QSignalSpy>> reports;
+        for (QComboBox *box : {smoothing, _page->highSlopeBox(), _page->lowSlopeBox()}) {
+            reports.push_back(std::make_unique<QSignalSpy>(box, &QComboBox::activated));
+            reports.push_back(std::make_unique<QSignalSpy>(box, &QComboBox::currentIndexChanged));
+        }
+        const QStringList shown = ui_test::shownTexts(_page);
+        QVERIFY(!ui_test::withChinese(shown).isEmpty());
+        {
+            ui_test::StandInTranslation standIn;
+            QTRY_COMPARE(ui_test::withChinese(ui_test::shownTexts(_page)), QStringList());
+            QCOMPARE(smoothing->currentText(), QString("1/3 xxx"));
+        }
+        QTRY_COMPARE(ui_test::shownTexts(_page), shown);
+        QCOMPARE(smoothing->currentIndex(), 3);
+        QCOMPARE(_page->fileBar()->smoothing(), tuning::Smoothing::thirdOctave);
+        QCOMPARE(_page->highSlopeBox()->currentIndex(), highSlope);
+        for (const auto &spy : reports)
+            QCOMPARE(spy->count(), 0);
+        QCOMPARE(TuningState::of(DataCenter::instance()), state);
+        QCOMPARE(History::instance().undoCount(), steps);
+        QVERIFY(flushFrames());
+        QCOMPARE(amplifierMode().bands, amplifierBefore.bands);
+        QCOMPARE(amplifierMode().crossovers, amplifierBefore.crossovers);
+    }
+
+    // The crossover and the file buttons share a row when their words leave room, in the
+    // language shown now: a window that needs two rows in Chinese takes one row with the
+    // (narrower) stand-in words, without being resized, and two again back in Chinese.
+    void filesRowFollowsTheLanguage()
+    {
+        QWidget *files = _page->fileBar();
+        QWidget *bar = files->parentWidget();
+        const auto parts = bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(parts.size(), 2);
+        QWidget *filters = parts.front() == files ? parts.back() : parts.front();
+        // The width of both parts side by side, 40 pixels apart, once the layouts settled.
+        const auto sideBySide = [&] {
+            QTest::qWait(50);
+            return filters->sizeHint().width() + 40 + files->sizeHint().width();
+        };
+        const auto oneRow = [&] { return files->geometry().top() == filters->geometry().top(); };
+        const int chinese = sideBySide();
+        int standIn = 0;
+        {
+            ui_test::StandInTranslation translation;
+            QTRY_VERIFY(sideBySide() < chinese - 20);
+            standIn = sideBySide();
+        }
+        QTRY_COMPARE(sideBySide(), chinese);
+        _page->resize(_page->width() - bar->width() + (chinese + standIn) / 2, _page->height());
+        QTRY_VERIFY(!oneRow());
+        {
+            ui_test::StandInTranslation translation;
+            QTRY_VERIFY(oneRow());
+        }
+        QTRY_VERIFY(!oneRow());
     }
 };
 

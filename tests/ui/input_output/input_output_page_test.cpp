@@ -20,6 +20,7 @@
 #include "quorin/ui/input_output/route_fragment.h"
 #include "quorin/ui/input_output/route_source_card.h"
 #include "quorin/ui/modal_dialog.h"
+#include "tests/ui/support/language_check.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QAbstractItemView>
@@ -32,6 +33,7 @@
 #include <QSpontaneKeyEvent>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTranslator>
 #include <QWheelEvent>
 
 #include <memory>
@@ -112,6 +114,20 @@ void wheelOver(QWidget *target, int angleDeltaY)
     QSpontaneKeyEvent::setSpontaneous(&event);
     QApplication::instance()->notify(target, &event);
 }
+
+// While it exists, the page's own texts read three times over: a language whose words are
+// longer.
+class LongerWords : public QTranslator {
+public:
+    LongerWords() { QCoreApplication::installTranslator(this); }
+    ~LongerWords() override { QCoreApplication::removeTranslator(this); }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        return QByteArray(context) == "quorin::InputOutputPage" ? QString(source).repeated(3)
+                                                                : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
 
 void sendDrop(QWidget *area, const QMimeData *data)
 {
@@ -533,6 +549,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_page->sourceSelector()->currentIndex(), -1, timeout);
     }
 
+    // The source selector widens for longer names after a change of language, and narrows
+    // again, the entry shown unchanged.
+    void sourceSelectorFollowsItsNames()
+    {
+        Source::set(5);
+        auto *selector = _page->sourceSelector();
+        QTRY_COMPARE_WITH_TIMEOUT(selector->currentIndex(), 5, timeout);
+        const int width = selector->width();
+        auto longer = std::make_unique<LongerWords>();
+        QTRY_VERIFY_WITH_TIMEOUT(selector->width() > width + 50, timeout);
+        QCOMPARE(selector->currentIndex(), 5);
+        longer.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(selector->width(), width, timeout);
+    }
+
     void masterVolume_data()
     {
         QTest::addColumn<QString>("typed");
@@ -749,6 +780,65 @@ private slots:
         // A click beside the panel closes it.
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_window.get()).isEmpty(), timeout);
+    }
+
+    void followsLanguage_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("mixDialog");
+        QTest::newRow("high-level routing") << 0 << false;
+        QTest::newRow("low-level routing") << 1 << false;
+        QTest::newRow("digital routing") << 2 << false;
+        QTest::newRow("frequency-mix dialog open") << 0 << true;
+    }
+
+    // The page, its routing cards and the frequency-mix dialog follow a change of language
+    // while they are shown, the views not shown too, and come back when it is undone; the
+    // tab, the source shown and the open dialog stay.
+    void followsLanguage()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, mixDialog);
+        Source::set(1);
+        route(tab, 0, 2, 100); // a card with its close button
+        Mix::setPhase(tab, 1, true);
+        showTab(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(_page->sourceSelector()->currentIndex(), 1, timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            _page->routeFragment(tab)->sourceCard(1)->phaseSwitch()->text() == "反相", timeout);
+        if (mixDialog) {
+            QTest::mouseClick(findText(_page, "混频"), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(ModalDialog::openDialogs(_window.get()).size(), 1, timeout);
+        }
+        const QStringList chinese = ui_test::shownTexts(_window.get());
+        QVERIFY(!ui_test::withChinese(chinese).isEmpty());
+
+        auto english = std::make_unique<ui_test::StandInTranslation>();
+        QTRY_COMPARE_WITH_TIMEOUT(ui_test::withChinese(ui_test::shownTexts(_window.get())),
+                                  QStringList(), timeout);
+        QCOMPARE(_page->currentTab(), tab);
+        QCOMPARE(_page->sourceSelector()->currentIndex(), 1);
+        QCOMPARE(DataCenter::instance().source, 1);
+        QCOMPARE(ModalDialog::openDialogs(_window.get()).size(), mixDialog ? 1 : 0);
+        if (mixDialog) {
+            const auto *onOff =
+                ModalDialog::openDialogs(_window.get()).first()->findChild<RoundedCheckButton *>();
+            QCOMPARE(ui_test::withChinese({onOff->accessibleDescription()}), QStringList());
+        } else {
+            showTab((tab + 1) % 3);
+            QCOMPARE(ui_test::withChinese(ui_test::shownTexts(_window.get())), QStringList());
+            showTab(tab);
+        }
+        english.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(ui_test::shownTexts(_window.get()), chinese, timeout);
+
+        if (mixDialog) {
+            QTest::mouseClick(ModalDialog::openDialogs(_window.get()).first(), Qt::LeftButton, {},
+                              QPoint(3, 3));
+            QTRY_VERIFY_WITH_TIMEOUT(ModalDialog::openDialogs(_window.get()).isEmpty(), timeout);
+        }
+        Mix::setPhase(tab, 1, false);
+        route(tab, 0, 2, 0);
     }
 };
 

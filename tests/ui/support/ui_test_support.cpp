@@ -7,6 +7,8 @@
 #include "quorin/equalizer_response.h"
 #include "quorin/history.h"
 #include "quorin/models/solo.h"
+#include "quorin/ui/language.h"
+#include "quorin/ui/user_settings.h"
 
 #include <QFile>
 #include <QLabel>
@@ -136,6 +138,11 @@ void Session::restart(const QString &options)
     _backend = backend.get();
     _plugin = std::make_unique<bluetoothle_plugin::BluetoothlePlugin>(
         _engine.registrarForPlugin("BluetoothlePlugin"), std::move(backend));
+    // As the module does at start, except that a first run speaks Chinese whatever the test
+    // machine's language (the tests find widgets by their Chinese texts).
+    quorin::language::use(
+        quorin::language::fromCode(quorin::settings::value(QStringLiteral("language")).toString())
+            .value_or(quorin::language::Language::Chinese));
     _window = std::make_unique<QWidget>();
     _window->resize(1280, 720);
     _app = std::make_unique<quorin::QuorinApp>(_window.get());
