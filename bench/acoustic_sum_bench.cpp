@@ -2,9 +2,9 @@
 // and its sum loss on the curve's grid (redrawn on every change), one output's response, and
 // the alignment of a three-way group (woofer, midrange, tweeter) with measured speakers.
 
-#include "quorin/acoustic_sum.h"
-#include "quorin/auto_eq.h"
-#include "quorin/data_center.h"
+#include "quorin/core/analysis/acoustic_sum.h"
+#include "quorin/core/analysis/auto_eq.h"
+#include "quorin/core/store/data_center.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 // (grid, measured response, crossover, limits, aligned target, allowed boost, bands, RMS),
 // which bench/compare_fit_with_scipy.py fits again with scipy.
 
-#include "quorin/auto_eq.h"
-#include "quorin/data_center.h"
-#include "quorin/tuning_files/target_curve.h"
+#include "quorin/core/analysis/auto_eq.h"
+#include "quorin/core/files/target_curve.h"
+#include "quorin/core/store/data_center.h"
 
 #include <benchmark/benchmark.h>
 

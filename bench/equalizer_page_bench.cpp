@@ -6,13 +6,13 @@
 // full edit history. Runs on the offscreen platform.
 
 #include "engine/log.h"
-#include "quorin/data_center.h"
-#include "quorin/equalizer_response.h"
-#include "quorin/history.h"
-#include "quorin/models/effect.h"
-#include "quorin/models/equalizer.h"
-#include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/editing/history.h"
+#include "quorin/core/models/effect.h"
+#include "quorin/core/models/equalizer.h"
+#include "quorin/core/store/data_center.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/equalizer/graph/equalizer_curve.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,9 +4,9 @@
 // of a fully populated output.
 
 #include "engine/log.h"
-#include "quorin/data_center.h"
-#include "quorin/equalizer_response.h"
-#include "quorin/tuning_files/measurement.h"
+#include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/files/measurement.h"
+#include "quorin/core/store/data_center.h"
 
 #include <benchmark/benchmark.h>
 

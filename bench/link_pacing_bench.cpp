@@ -6,8 +6,8 @@
 #include "tests/e2e/paced_writes.h"
 
 #include "engine/log.h"
-#include "quorin/data_center.h"
-#include "quorin/message2/import_message.h"
+#include "quorin/core/protocol/message2/import_message.h"
+#include "quorin/core/store/data_center.h"
 
 #include <QCoreApplication>
 

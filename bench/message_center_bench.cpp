@@ -5,9 +5,9 @@
 // as a cost that rises with the number of images.
 
 #include "engine/log.h"
-#include "quorin/data_center.h"
-#include "quorin/message_center.h"
-#include "quorin/models/device.h"
+#include "quorin/core/models/device.h"
+#include "quorin/core/protocol/message_center.h"
+#include "quorin/core/store/data_center.h"
 #include "tests/unit/frame_builder.h"
 
 #include <benchmark/benchmark.h>

@@ -29,7 +29,7 @@ LUPDATE_OPTIONS = ["-locations", "none", "-no-obsolete", "-tr-function-alias",
 TRANSLATING = {"tr", "translate", "QT_TR_NOOP", "QT_TRANSLATE_NOOP", "QT_TRANSLATE_NOOP3",
                "NORVANE_TRANSLATE_NOOP", "log"}
 # Texts that are the same in every language: each language's own name on the About page.
-UNTRANSLATED = {("quorin/ui/about_page.cpp", "中文")}
+UNTRANSLATED = {("quorin/ui/shared/about_page.cpp", "中文")}
 
 CHINESE = re.compile(r"[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
 TOKEN = re.compile(r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\((.*?)\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',

@@ -11,14 +11,14 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 cmake --preset dev
-cmake --build --preset dev
-ctest --preset dev
+cmake --build --preset dev --parallel "$(nproc)"
+ctest --preset dev --parallel "$(nproc)"
 
 cmake --preset release
-cmake --build --preset release
-ctest --preset release
+cmake --build --preset release --parallel "$(nproc)"
+ctest --preset release --parallel "$(nproc)"
 bash scripts/package_test.sh
 
 cmake --preset fuzz
-cmake --build --preset fuzz
-ctest --preset fuzz
+cmake --build --preset fuzz --parallel "$(nproc)"
+ctest --preset fuzz --parallel "$(nproc)"

@@ -2,7 +2,7 @@
 
 #include "tests/unit/core_test_support.h"
 
-#include "quorin/config.h"
+#include "quorin/core/files/config.h"
 
 #include <cmath>
 #include <cstdio>

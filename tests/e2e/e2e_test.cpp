@@ -7,9 +7,9 @@
 #include "engine/manual_event_loop.h"
 #include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
 #include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
-#include "quorin/bluetooth_le_communicator.h"
-#include "quorin/config.h"
-#include "quorin/message/authenticate_message.h"
+#include "quorin/core/files/config.h"
+#include "quorin/core/protocol/bluetooth_le_communicator.h"
+#include "quorin/core/protocol/message/authenticate_message.h"
 #include "tools/norvane-cli/device_session.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "engine/channels.h"
 #include "engine/engine.h"
 #include "engine/qt/qt_event_loop.h"
-#include "quorin/bluetooth_le_communicator.h"
+#include "quorin/core/protocol/bluetooth_le_communicator.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -13,7 +13,7 @@
 #include "engine/qt/qt_event_loop.h"
 #include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
 #include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
-#include "quorin/config.h"
+#include "quorin/core/files/config.h"
 #include "tools/norvane-cli/device_session.h"
 
 #include <QCoreApplication>

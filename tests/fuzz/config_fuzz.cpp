@@ -3,8 +3,8 @@
 
 #include "fuzz_support.h"
 
-#include "quorin/config.h"
-#include "quorin/data_center.h"
+#include "quorin/core/files/config.h"
+#include "quorin/core/store/data_center.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,9 @@
 
 #include "fuzz_support.h"
 
-#include "quorin/equalizer_response.h"
-#include "quorin/tuning_files/measurement.h"
-#include "quorin/tuning_files/text_lines.h" // fromUtf16
+#include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/files/measurement.h"
+#include "quorin/core/files/text_lines.h" // fromUtf16
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 
 #include "fuzz_support.h"
 
-#include "quorin/data_center.h"
-#include "quorin/message_center.h"
-#include "quorin/models/device.h"
+#include "quorin/core/models/device.h"
+#include "quorin/core/protocol/message_center.h"
+#include "quorin/core/store/data_center.h"
 
 #include <cstddef>
 #include <cstdint>

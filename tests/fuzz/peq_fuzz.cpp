@@ -11,9 +11,9 @@
 
 #include "fuzz_support.h"
 
-#include "quorin/data_center.h"
-#include "quorin/tuning_files/peq_text.h"
-#include "quorin/tuning_files/text_lines.h" // fromUtf16
+#include "quorin/core/files/peq_text.h"
+#include "quorin/core/files/text_lines.h" // fromUtf16
+#include "quorin/core/store/data_center.h"
 
 #include <algorithm>
 #include <array>

@@ -5,12 +5,12 @@
 // message_center/, config/, codec/, peq/ and measurement/).
 
 #include "engine/message_codec.h"
-#include "quorin/config.h"
-#include "quorin/data_center.h"
-#include "quorin/message/authenticate_message.h"
-#include "quorin/message2/import_message.h"
-#include "quorin/message2/load_message.h"
-#include "quorin/tuning_files/peq_text.h"
+#include "quorin/core/files/config.h"
+#include "quorin/core/files/peq_text.h"
+#include "quorin/core/protocol/message/authenticate_message.h"
+#include "quorin/core/protocol/message2/import_message.h"
+#include "quorin/core/protocol/message2/load_message.h"
+#include "quorin/core/store/data_center.h"
 #include "tests/unit/frame_builder.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 #include "amplifier_test_support.h"
 
 #include "engine/log.h"
-#include "quorin/message/authenticate_message.h"
-#include "quorin/message/init_message.h"
-#include "quorin/message/source_message.h"
+#include "quorin/core/protocol/message/authenticate_message.h"
+#include "quorin/core/protocol/message/init_message.h"
+#include "quorin/core/protocol/message/source_message.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "tests/unit/core_test_support.h"
 
-#include "quorin/message/init_message.h"
-#include "quorin/message2/load_message.h"
+#include "quorin/core/protocol/message/init_message.h"
+#include "quorin/core/protocol/message2/load_message.h"
 
 #include <algorithm>
 #include <cmath>

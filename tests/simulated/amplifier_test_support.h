@@ -1,8 +1,8 @@
 #pragma once
 
 #include "plugins/bluetoothle_plugin/simulated/amplifier.h"
-#include "quorin/data_center.h"
-#include "quorin/message_center.h"
+#include "quorin/core/protocol/message_center.h"
+#include "quorin/core/store/data_center.h"
 #include "tests/simulated/app_view.h"
 
 #include <gtest/gtest.h>

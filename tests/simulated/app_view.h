@@ -3,8 +3,8 @@
 // The simulated amplifier's state in the program's units, for comparing the two.
 
 #include "plugins/bluetoothle_plugin/simulated/amplifier.h"
-#include "quorin/data_center.h"
-#include "quorin/message2/load_message.h"
+#include "quorin/core/protocol/message2/load_message.h"
+#include "quorin/core/store/data_center.h"
 
 #include <string>
 

@@ -4,9 +4,9 @@
 #include "amplifier_test_support.h"
 
 #include "engine/log.h"
-#include "quorin/message/effect_message.h"
-#include "quorin/message/init_message.h"
-#include "quorin/message2/import_message.h"
+#include "quorin/core/protocol/message/effect_message.h"
+#include "quorin/core/protocol/message/init_message.h"
+#include "quorin/core/protocol/message2/import_message.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "amplifier_test_support.h"
 
 #include "engine/log.h"
-#include "quorin/message/init_message.h"
+#include "quorin/core/protocol/message/init_message.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "engine/log.h"
 #include "engine/manual_event_loop.h"
 #include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
-#include "quorin/message/init_message.h"
+#include "quorin/core/protocol/message/init_message.h"
 
 #include <gtest/gtest.h>
 

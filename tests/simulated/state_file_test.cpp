@@ -4,12 +4,12 @@
 #include "amplifier_test_support.h"
 
 #include "engine/log.h"
-#include "quorin/config.h"
-#include "quorin/message/save_message.h"
-#include "quorin/message/source_message.h"
-#include "quorin/message/volume_message.h"
-#include "quorin/message2/import_message.h"
-#include "quorin/parameter_ranges.h"
+#include "quorin/core/files/config.h"
+#include "quorin/core/protocol/message/save_message.h"
+#include "quorin/core/protocol/message/source_message.h"
+#include "quorin/core/protocol/message/volume_message.h"
+#include "quorin/core/protocol/message2/import_message.h"
+#include "quorin/core/store/parameter_ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // choice outlives the run, the start follows the command line, the choice and the system, and
 // the English texts fit their widgets at the scale ctest runs it at (1, 1.5 and 2).
 
-#include "quorin/main.h"
-#include "quorin/ui/language.h"
-#include "quorin/ui/user_settings.h"
+#include "quorin/ui/app/main.h"
+#include "quorin/ui/shared/language.h"
+#include "quorin/ui/shared/user_settings.h"
 #include "tests/ui/support/language_check.h"
 #include "tests/ui/support/ui_test_support.h"
 

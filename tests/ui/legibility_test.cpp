@@ -3,15 +3,15 @@
 // and 2; ctest runs each), so that a 200 % display of 2560 x 1440 device
 // pixels shows what a 100 % one of 1280 x 720 does.
 
-#include "quorin/controls/digit_field.h"
-#include "quorin/controls/rich_slider.h"
-#include "quorin/data_center.h"
-#include "quorin/equalizer_response.h"
-#include "quorin/main.h"
-#include "quorin/models/equalizer.h"
+#include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/models/equalizer.h"
+#include "quorin/core/store/data_center.h"
+#include "quorin/ui/app/main.h"
+#include "quorin/ui/controls/digit_field.h"
+#include "quorin/ui/controls/rich_slider.h"
 #include "quorin/ui/delay_bass/bass_management_page.h"
-#include "quorin/ui/equalizer/equalizer_curve.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
+#include "quorin/ui/equalizer/graph/equalizer_curve.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QAbstractScrollArea>

@@ -1,6 +1,6 @@
-#include "quorin/acoustic_sum.h"
-#include "quorin/auto_eq.h"
-#include "quorin/equalizer_response.h"
+#include "quorin/core/analysis/acoustic_sum.h"
+#include "quorin/core/analysis/auto_eq.h"
+#include "quorin/core/dsp/equalizer_response.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "quorin/auto_eq.h"
-#include "quorin/tuning_files/measurement.h"
-#include "quorin/tuning_files/target_curve.h"
+#include "quorin/core/analysis/auto_eq.h"
+#include "quorin/core/files/measurement.h"
+#include "quorin/core/files/target_curve.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core_test_support.h"
 
-#include "quorin/message/volume_message.h"
-#include "quorin/message2/import_message.h"
+#include "quorin/core/protocol/message/volume_message.h"
+#include "quorin/core/protocol/message2/import_message.h"
 
 namespace quorin::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include "core_test_support.h"
 #include "frame_builder.h"
 
-#include "quorin/message2/load_message.h"
+#include "quorin/core/protocol/message2/load_message.h"
 
 namespace quorin::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include "core_test_support.h"
 
-#include "quorin/config.h"
+#include "quorin/core/files/config.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,9 +2,9 @@
 
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "engine/log.h"
-#include "quorin/data_center.h"
-#include "quorin/message_center.h"
-#include "quorin/models/device.h"
+#include "quorin/core/models/device.h"
+#include "quorin/core/protocol/message_center.h"
+#include "quorin/core/store/data_center.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core_test_support.h"
 
-#include "quorin/models/device.h"
+#include "quorin/core/models/device.h"
 
 namespace quorin::testing {
 namespace {

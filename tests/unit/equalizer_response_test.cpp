@@ -1,6 +1,6 @@
 #include "core_test_support.h"
 
-#include "quorin/equalizer_response.h"
+#include "quorin/core/dsp/equalizer_response.h"
 
 #include <cmath>
 #include <fstream>

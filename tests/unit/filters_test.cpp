@@ -1,4 +1,4 @@
-#include "quorin/filters.h"
+#include "quorin/core/dsp/filters.h"
 
 #include <gtest/gtest.h>
 

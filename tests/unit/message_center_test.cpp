@@ -1,10 +1,10 @@
 #include "core_test_support.h"
 #include "frame_builder.h"
 
-#include "quorin/message/master_volume_message.h"
-#include "quorin/message/reply_message.h"
-#include "quorin/message/volume_message.h"
-#include "quorin/message2/import_message.h"
+#include "quorin/core/protocol/message/master_volume_message.h"
+#include "quorin/core/protocol/message/reply_message.h"
+#include "quorin/core/protocol/message/volume_message.h"
+#include "quorin/core/protocol/message2/import_message.h"
 
 namespace quorin::testing {
 namespace {

@@ -3,9 +3,9 @@
 
 #include "core_test_support.h"
 
-#include "quorin/message/volume_message.h"
-#include "quorin/message2/import_message.h"
-#include "quorin/parameter_ranges.h"
+#include "quorin/core/protocol/message/volume_message.h"
+#include "quorin/core/protocol/message2/import_message.h"
+#include "quorin/core/store/parameter_ranges.h"
 
 #include <functional>
 

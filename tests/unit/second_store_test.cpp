@@ -1,8 +1,8 @@
 #include "core_test_support.h"
 
-#include "quorin/config.h"
-#include "quorin/equalizer_response.h"
-#include "quorin/message2/import_message.h"
+#include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/files/config.h"
+#include "quorin/core/protocol/message2/import_message.h"
 
 #include <filesystem>
 #include <unistd.h>

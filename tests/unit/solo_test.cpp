@@ -1,12 +1,12 @@
 #include "core_test_support.h"
 
-#include "quorin/history.h"
-#include "quorin/kept_work.h"
-#include "quorin/models/effect.h"
-#include "quorin/models/equalizer.h"
-#include "quorin/models/mute.h"
-#include "quorin/models/solo.h"
-#include "quorin/models/volume.h"
+#include "quorin/core/editing/history.h"
+#include "quorin/core/editing/kept_work.h"
+#include "quorin/core/models/effect.h"
+#include "quorin/core/models/equalizer.h"
+#include "quorin/core/models/mute.h"
+#include "quorin/core/models/solo.h"
+#include "quorin/core/models/volume.h"
 
 #include <functional>
 #include <initializer_list>

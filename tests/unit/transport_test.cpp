@@ -4,9 +4,9 @@
 #include "engine/channels.h"
 #include "engine/engine.h"
 #include "engine/manual_event_loop.h"
-#include "quorin/bluetooth_le_communicator.h"
-#include "quorin/message/authenticate_message.h"
-#include "quorin/models/bluetooth.h"
+#include "quorin/core/models/bluetooth.h"
+#include "quorin/core/protocol/bluetooth_le_communicator.h"
+#include "quorin/core/protocol/message/authenticate_message.h"
 
 namespace quorin::testing {
 namespace {

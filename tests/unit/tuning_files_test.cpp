@@ -1,7 +1,7 @@
-#include "quorin/tuning_files/measurement.h"
-#include "quorin/tuning_files/peq_text.h"
-#include "quorin/tuning_files/text_lines.h"
-#include "quorin/tuning_files/time_alignment.h"
+#include "quorin/core/analysis/time_alignment.h"
+#include "quorin/core/files/measurement.h"
+#include "quorin/core/files/peq_text.h"
+#include "quorin/core/files/text_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include "broadcast_receiver/broadcast_receiver.h"
 #include "engine/log.h"
-#include "quorin/config.h"
-#include "quorin/data_center.h"
-#include "quorin/message/authenticate_message.h"
-#include "quorin/message2/import_message.h"
-#include "quorin/models/device.h"
-#include "quorin/parameter_ranges.h"
+#include "quorin/core/files/config.h"
+#include "quorin/core/models/device.h"
+#include "quorin/core/protocol/message/authenticate_message.h"
+#include "quorin/core/protocol/message2/import_message.h"
+#include "quorin/core/store/data_center.h"
+#include "quorin/core/store/parameter_ranges.h"
 
 #include <cmath>
 #include <set>

@@ -2,8 +2,8 @@
 
 #include "bluetoothle/bluetoothle.h"
 #include "engine/event_loop.h"
-#include "quorin/bluetooth_le_communicator.h"
-#include "quorin/message_center.h"
+#include "quorin/core/protocol/bluetooth_le_communicator.h"
+#include "quorin/core/protocol/message_center.h"
 #include "tools/norvane-cli/exit_codes.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "quorin/ui/delay_bass/bass_management_page.h"
 
-#include "quorin/controls/check_button.h"
-#include "quorin/controls/rich_slider.h"
-#include "quorin/controls/rounded_check_button.h"
-#include "quorin/models/bass.h"
-#include "quorin/ui/history_controls.h"
-#include "quorin/ui/notifier_watch.h"
+#include "quorin/core/models/bass.h"
+#include "quorin/ui/controls/check_button.h"
+#include "quorin/ui/controls/rich_slider.h"
+#include "quorin/ui/controls/rounded_check_button.h"
+#include "quorin/ui/shared/history_controls.h"
+#include "quorin/ui/shared/notifier_watch.h"
 
 #include <QEvent>
 #include <QFrame>

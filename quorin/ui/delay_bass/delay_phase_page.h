@@ -1,8 +1,8 @@
 #pragma once
 
-#include "quorin/data_center.h"
-#include "quorin/models/change_notifier.h"
-#include "quorin/tuning_files/time_alignment.h"
+#include "quorin/core/analysis/time_alignment.h"
+#include "quorin/core/models/change_notifier.h"
+#include "quorin/core/store/data_center.h"
 
 #include <QString>
 #include <QWidget>

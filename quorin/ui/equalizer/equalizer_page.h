@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quorin/controls/equalizer_box.h"
+#include "quorin/ui/controls/equalizer_box.h"
 
 #include <QIcon>
 #include <QString>

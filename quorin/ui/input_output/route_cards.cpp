@@ -1,10 +1,10 @@
 #include "quorin/ui/input_output/route_cards.h"
 
-#include "quorin/controls/images.h"
-#include "quorin/controls/percent_digit_box.h"
-#include "quorin/data_center.h"
-#include "quorin/models/mix.h"
-#include "quorin/ui/channel_names.h"
+#include "quorin/core/models/mix.h"
+#include "quorin/core/store/data_center.h"
+#include "quorin/ui/controls/images.h"
+#include "quorin/ui/controls/percent_digit_box.h"
+#include "quorin/ui/shared/channel_names.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "quorin/ui/input_output/route_drop_area.h"
 
-#include "quorin/models/mix.h"
+#include "quorin/core/models/mix.h"
 #include "quorin/ui/input_output/route_cards.h"
 #include "quorin/ui/input_output/route_drag_host.h"
 #include "quorin/ui/input_output/route_source_card.h"
-#include "quorin/ui/style.h"
+#include "quorin/ui/shared/style.h"
 
 #include <QDragEnterEvent>
 #include <QPainter>

@@ -1,15 +1,15 @@
 #include "quorin/ui/input_output/route_fragment.h"
 
-#include "quorin/controls/arrow_check_button.h"
-#include "quorin/controls/images.h"
-#include "quorin/data_center.h"
-#include "quorin/models/device.h"
-#include "quorin/models/mix.h"
-#include "quorin/ui/channel_names.h"
+#include "quorin/core/models/device.h"
+#include "quorin/core/models/mix.h"
+#include "quorin/core/store/data_center.h"
+#include "quorin/ui/controls/arrow_check_button.h"
+#include "quorin/ui/controls/images.h"
 #include "quorin/ui/input_output/route_cards.h"
 #include "quorin/ui/input_output/route_drop_area.h"
 #include "quorin/ui/input_output/route_source_card.h"
-#include "quorin/ui/notifier_watch.h"
+#include "quorin/ui/shared/channel_names.h"
+#include "quorin/ui/shared/notifier_watch.h"
 
 #include <QCoreApplication>
 #include <QDrag>

@@ -1,11 +1,11 @@
 #include "quorin/ui/input_output/route_source_card.h"
 
-#include "quorin/controls/images.h"
-#include "quorin/data_center.h"
-#include "quorin/models/mix.h"
-#include "quorin/ui/channel_names.h"
+#include "quorin/core/models/mix.h"
+#include "quorin/core/store/data_center.h"
+#include "quorin/ui/controls/images.h"
 #include "quorin/ui/input_output/route_cards.h"
 #include "quorin/ui/input_output/route_drag_host.h"
+#include "quorin/ui/shared/channel_names.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,8 +1,8 @@
-#include "quorin/controls/arrow_check_button.h"
-#include "quorin/controls/check_button.h"
-#include "quorin/controls/click_button.h"
-#include "quorin/controls/images.h"
-#include "quorin/controls/rounded_check_button.h"
+#include "quorin/ui/controls/arrow_check_button.h"
+#include "quorin/ui/controls/check_button.h"
+#include "quorin/ui/controls/click_button.h"
+#include "quorin/ui/controls/images.h"
+#include "quorin/ui/controls/rounded_check_button.h"
 
 #include "control_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "quorin/controls/delay_digit_box.h"
+#include "quorin/ui/controls/delay_digit_box.h"
 
 #include "control_test_support.h"
 

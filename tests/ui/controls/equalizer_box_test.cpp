@@ -1,10 +1,10 @@
 // The band and crossover entry boxes of the equalizer page on their own, with real key, mouse and
 // wheel events, on the offscreen platform.
 
-#include "quorin/controls/equalizer_box.h"
+#include "quorin/ui/controls/equalizer_box.h"
 
 #include "control_test_support.h"
-#include "quorin/controls/digit_field.h"
+#include "quorin/ui/controls/digit_field.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "quorin/controls/level_digit_box.h"
+#include "quorin/ui/controls/level_digit_box.h"
 
 #include "control_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "quorin/controls/percent_digit_box.h"
+#include "quorin/ui/controls/percent_digit_box.h"
 
 #include "control_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "quorin/controls/rich_slider.h"
+#include "quorin/ui/controls/rich_slider.h"
 
 #include "control_test_support.h"
 

@@ -3,10 +3,10 @@
 // an entry out of range is pulled back to the nearest limit; a refused character is skipped and
 // typing goes on.
 
-#include "quorin/controls/delay_digit_box.h"
-#include "quorin/controls/level_digit_box.h"
-#include "quorin/controls/percent_digit_box.h"
-#include "quorin/controls/wheel_focus.h"
+#include "quorin/ui/controls/delay_digit_box.h"
+#include "quorin/ui/controls/level_digit_box.h"
+#include "quorin/ui/controls/percent_digit_box.h"
+#include "quorin/ui/controls/wheel_focus.h"
 
 #include "control_test_support.h"
 

@@ -1,10 +1,10 @@
 // The bass management page against the simulated amplifier: the switch, the centre-frequency
 // buttons and the two sliders through real clicks, in the store and in the amplifier.
 
-#include "quorin/controls/check_button.h"
-#include "quorin/controls/rich_slider.h"
-#include "quorin/controls/rounded_check_button.h"
-#include "quorin/models/bass.h"
+#include "quorin/core/models/bass.h"
+#include "quorin/ui/controls/check_button.h"
+#include "quorin/ui/controls/rich_slider.h"
+#include "quorin/ui/controls/rounded_check_button.h"
 #include "quorin/ui/delay_bass/bass_management_page.h"
 
 #include "page_test_support.h"

@@ -1,13 +1,13 @@
 // The delay and phase page against the simulated amplifier: delays and phases through real
 // clicks and typing, with and without linked outputs, in the store and in the amplifier.
 
-#include "quorin/controls/check_button.h"
-#include "quorin/controls/delay_digit_box.h"
-#include "quorin/history.h"
-#include "quorin/models/delay.h"
-#include "quorin/models/phase.h"
+#include "quorin/core/editing/history.h"
+#include "quorin/core/models/delay.h"
+#include "quorin/core/models/phase.h"
+#include "quorin/ui/controls/check_button.h"
+#include "quorin/ui/controls/delay_digit_box.h"
 #include "quorin/ui/delay_bass/delay_phase_page.h"
-#include "quorin/ui/toast.h"
+#include "quorin/ui/shared/toast.h"
 
 #include "page_test_support.h"
 #include "tests/ui/support/language_check.h"

@@ -3,8 +3,8 @@
 // A tap on the frames the pages send and a window for the page under test; the program
 // connected to the simulated amplifier comes from the shared UI test support.
 
-#include "quorin/data_center.h"
-#include "quorin/message_center.h"
+#include "quorin/core/protocol/message_center.h"
+#include "quorin/core/store/data_center.h"
 #include "tests/ui/support/ui_test_support.h"
 
 #include <QAbstractButton>

@@ -1,11 +1,11 @@
 // The equalizer graph: its coordinate rules, what it paints where, and the
 // drag protocol driven by real mouse events.
 
-#include "quorin/data_center.h"
-#include "quorin/equalizer_response.h"
-#include "quorin/models/cross_over.h"
-#include "quorin/models/equalizer.h"
-#include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/models/cross_over.h"
+#include "quorin/core/models/equalizer.h"
+#include "quorin/core/store/data_center.h"
+#include "quorin/ui/equalizer/graph/equalizer_curve.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,14 +3,14 @@
 // follows a drag. Real widgets and events against the simulated amplifier; the file dialogs
 // are answered by the test.
 
-#include "quorin/data_center.h"
-#include "quorin/history.h"
-#include "quorin/main.h"
-#include "quorin/models/equalizer.h"
-#include "quorin/ui/equalizer/equalizer_curve.h"
+#include "quorin/core/editing/history.h"
+#include "quorin/core/models/equalizer.h"
+#include "quorin/core/store/data_center.h"
+#include "quorin/ui/app/main.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
-#include "quorin/ui/equalizer/tuning_file_bar.h"
-#include "quorin/ui/modal_dialog.h"
+#include "quorin/ui/equalizer/graph/equalizer_curve.h"
+#include "quorin/ui/equalizer/panels/tuning_file_bar.h"
+#include "quorin/ui/shared/modal_dialog.h"
 #include "tests/simulated/app_view.h"
 #include "tests/ui/support/ui_test_support.h"
 

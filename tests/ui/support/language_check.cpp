@@ -1,7 +1,7 @@
 #include "language_check.h"
 
-#include "quorin/controls/click_button.h"
-#include "quorin/controls/control_style.h"
+#include "quorin/ui/controls/click_button.h"
+#include "quorin/ui/controls/control_style.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 #include "tests/ui/support/ui_test_support.h"
 
 #include "engine/log.h"
-#include "quorin/bluetooth_le_communicator.h"
-#include "quorin/controls/click_button.h"
-#include "quorin/data_center.h"
-#include "quorin/equalizer_response.h"
-#include "quorin/history.h"
-#include "quorin/models/solo.h"
-#include "quorin/ui/language.h"
-#include "quorin/ui/user_settings.h"
+#include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/editing/history.h"
+#include "quorin/core/models/solo.h"
+#include "quorin/core/protocol/bluetooth_le_communicator.h"
+#include "quorin/core/store/data_center.h"
+#include "quorin/ui/controls/click_button.h"
+#include "quorin/ui/shared/language.h"
+#include "quorin/ui/shared/user_settings.h"
 
 #include <QFile>
 #include <QLabel>

@@ -7,10 +7,10 @@
 #include "engine/qt/qt_event_loop.h"
 #include "plugins/bluetoothle_plugin/bluetoothle_plugin.h"
 #include "plugins/bluetoothle_plugin/simulated/simulated_backend.h"
-#include "quorin/main.h"
-#include "quorin/ui/device_dialog.h"
-#include "quorin/ui/equalizer/equalizer_curve.h"
-#include "quorin/ui/modal_dialog.h"
+#include "quorin/ui/app/main.h"
+#include "quorin/ui/equalizer/graph/equalizer_curve.h"
+#include "quorin/ui/shared/device_dialog.h"
+#include "quorin/ui/shared/modal_dialog.h"
 
 #include <QApplication>
 #include <QEvent>

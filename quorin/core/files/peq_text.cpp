@@ -1,0 +1,577 @@
+#include "quorin/core/files/peq_text.h"
+
+#include "quorin/core/files/text_lines.h"
+#include "quorin/core/store/value_ranges.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <sstream>
+
+namespace quorin::tuning {
+namespace {
+
+constexpr double minGain = ranges::gain.minimum, maxGain = ranges::gain.maximum;
+constexpr double minQ = ranges::qValue.minimum, maxQ = ranges::qValue.maximum;
+constexpr double minFrequency = ranges::frequency.minimum, maxFrequency = ranges::frequency.maximum;
+constexpr double minVolume = ranges::outputVolume.minimum, maxVolume = ranges::outputVolume.maximum;
+constexpr double butterworthQ = 0.7071;
+constexpr std::int64_t passSlope = -12;
+// The comment by which a file says that its filter numbers are band numbers.
+constexpr std::string_view bandNumbersComment = "Filter N is band N of the output.";
+
+// The Q of a band `octaves` wide.
+double qOfBandwidth(double octaves)
+{
+    const double ratio = std::pow(2.0, octaves);
+    return std::sqrt(ratio) / (ratio - 1);
+}
+
+PeqProblem problem(PeqProblem::Kind kind, int line, std::string detail)
+{
+    return {kind, line, std::move(detail)};
+}
+
+struct FilterWords {
+    std::optional<double> frequency;
+    std::optional<double> gain;
+    std::optional<double> q;
+};
+
+// "Fc 100 Hz Gain -3.0 dB Q 1.41" (also "Fc 1.2 kHz" and "BW Oct 0.33"), from words[from].
+std::variant<FilterWords, std::string> readFilterWords(const std::vector<std::string_view> &words,
+                                                       std::size_t from)
+{
+    FilterWords read;
+    const auto numberAt = [&](std::size_t index) -> std::optional<double> {
+        return index < words.size() ? parseNumber(words[index]) : std::nullopt;
+    };
+    for (std::size_t i = from; i < words.size();) {
+        const std::string key = upper(words[i]);
+        if (key == "FC") {
+            read.frequency = numberAt(i + 1);
+            if (!read.frequency)
+                return std::string("Fc needs a number");
+            i += 2;
+            if (i < words.size() && upper(words[i]) == "KHZ") {
+                *read.frequency *= 1000;
+                ++i;
+            } else if (i < words.size() && upper(words[i]) == "HZ") {
+                ++i;
+            }
+        } else if (key == "GAIN") {
+            read.gain = numberAt(i + 1);
+            if (!read.gain)
+                return std::string("Gain needs a number");
+            i += 2;
+            if (i < words.size() && upper(words[i]) == "DB")
+                ++i;
+        } else if (key == "Q") {
+            read.q = numberAt(i + 1);
+            if (!read.q)
+                return std::string("Q needs a number");
+            i += 2;
+        } else if (key == "BW" && i + 1 < words.size() && upper(words[i + 1]) == "OCT") {
+            const auto octaves = numberAt(i + 2);
+            if (!octaves || !(*octaves > 0))
+                return std::string("BW Oct needs a positive number");
+            read.q = qOfBandwidth(*octaves);
+            i += 3;
+        } else {
+            return "unexpected \"" + std::string(words[i]) + "\"";
+        }
+    }
+    if (read.frequency && !(*read.frequency > 0))
+        return std::string("Fc must be above 0 Hz");
+    if (read.q && !(*read.q > 0))
+        return std::string("Q must be above 0");
+    return read;
+}
+
+// One "Filter N: ..." line: a filter, nothing (OFF or None), or a problem.
+std::variant<std::optional<PeqFilter>, PeqProblem> readFilter(std::string_view rest, int line)
+{
+    const auto words = splitWords(rest);
+    if (words.empty() || (upper(words[0]) != "ON" && upper(words[0]) != "OFF"))
+        return problem(PeqProblem::Kind::unreadable, line, "a filter starts with ON or OFF");
+    if (upper(words[0]) == "OFF")
+        return std::optional<PeqFilter>();
+    if (words.size() < 2)
+        return problem(PeqProblem::Kind::unreadable, line, "the filter has no type");
+    const std::string type = upper(words[1]);
+    if (type == "NONE")
+        return std::optional<PeqFilter>();
+    const bool peaking = type == "PK" || type == "PEQ" || type == "MODAL";
+    const bool highPass = type == "HP" || type == "HPQ";
+    const bool lowPass = type == "LP" || type == "LPQ";
+    if (!peaking && !highPass && !lowPass) {
+        return problem(PeqProblem::Kind::unsupportedType, line,
+                       "the amplifier has no " + std::string(words[1]) + " filter");
+    }
+    const auto read = readFilterWords(words, 2);
+    if (const auto *why = std::get_if<std::string>(&read))
+        return problem(PeqProblem::Kind::unreadable, line, *why);
+    const auto &values = std::get<FilterWords>(read);
+    if (!values.frequency)
+        return problem(PeqProblem::Kind::unreadable, line, "the filter has no Fc");
+
+    PeqFilter filter;
+    filter.line = line;
+    filter.frequency = *values.frequency;
+    if (peaking) {
+        if (!values.gain || !values.q)
+            return problem(PeqProblem::Kind::unreadable, line, "a PK filter needs Gain and Q");
+        filter.kind = PeqKind::peaking;
+        filter.gain = *values.gain;
+        filter.q = *values.q;
+        return std::optional<PeqFilter>(filter);
+    }
+    // The crossover's second-order filters are Butterworth: Q 0.707 and nothing else.
+    filter.kind = highPass ? PeqKind::highPass : PeqKind::lowPass;
+    filter.q = values.q.value_or(butterworthQ);
+    if (std::abs(filter.q - butterworthQ) > 0.01) {
+        return problem(PeqProblem::Kind::passFilterQ, line,
+                       "the crossover takes a " + std::string(words[1]) +
+                           " filter only with Q 0.707");
+    }
+    return std::optional<PeqFilter>(filter);
+}
+
+// "HP 60 Hz 12 dB/oct" as written by toPeqText.
+std::optional<std::pair<std::int64_t, std::int64_t>> readPassFilter(std::string_view text,
+                                                                    std::string_view name)
+{
+    const auto words = splitWords(text);
+    if (words.size() != 5 || upper(words[0]) != name || upper(words[2]) != "HZ" ||
+        upper(words[4]) != "DB/OCT") {
+        return std::nullopt;
+    }
+    const auto frequency = parseNumber(words[1]);
+    const auto slope = parseNumber(words[3]);
+    // A slope steeper than any the amplifier has is none of its slopes, and a huge one would
+    // not fit an integer.
+    constexpr double steepest = 24;
+    if (!frequency || !slope || *frequency < minFrequency || *frequency > maxFrequency ||
+        std::abs(*slope) > steepest)
+        return std::nullopt;
+    const auto order = std::find(crossOverSlopes.begin(), crossOverSlopes.end(),
+                                 -static_cast<std::int64_t>(std::llround(*slope)));
+    if (order == crossOverSlopes.end())
+        return std::nullopt;
+    return std::pair{static_cast<std::int64_t>(std::llround(*frequency)), *order};
+}
+
+// "# Crossover: HP 60 Hz 12 dB/oct; LP 20000 Hz 0 dB/oct".
+std::optional<CrossOverModel> readCrossOverComment(std::string_view rest)
+{
+    const auto separator = rest.find(';');
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    const auto high = readPassFilter(rest.substr(0, separator), "HP");
+    const auto low = readPassFilter(rest.substr(separator + 1), "LP");
+    if (!high || !low)
+        return std::nullopt;
+    return CrossOverModel{high->first, high->second, low->first, low->second};
+}
+
+// `value` within [low, high] and on the field's grid, as a whole number of grid steps, noting
+// where it moved: as out of range when it was, otherwise as off the grid.
+std::int64_t fitNoted(double value, double low, double high, int line, PeqClamp::Field field,
+                      std::vector<PeqClamp> &clamped)
+{
+    // Steps per unit (4, 1, 10): whole numbers, so that a half step is exactly a half.
+    const double perUnit = std::round(1 / PeqClamp::step(field));
+    const double within = std::clamp(value, low, high);
+    // The range's ends are on the grid, so a value within it stays within it.
+    const std::int64_t steps = std::llround(within * perUnit);
+    const double onGrid = static_cast<double>(steps) / perUnit;
+    if (within != value)
+        clamped.push_back({line, field, value, onGrid, PeqClamp::Reason::range});
+    else if (std::abs(onGrid - value) > 1e-9 * std::max(1.0, std::abs(value)))
+        clamped.push_back({line, field, value, onGrid, PeqClamp::Reason::grid});
+    return steps;
+}
+
+// Whether a peaking filter's gain is 0 dB on the amplifier's grid, where the filter changes
+// nothing. The range holds 0 with half a step to either side, so clamping first changes
+// nothing but keeps a huge gain from overflowing.
+bool flatOnTheGrid(double gain)
+{
+    return std::llround(std::clamp(gain, minGain, maxGain) / ranges::gain.step) == 0;
+}
+
+std::string fixed(double value, int decimals)
+{
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(decimals);
+    out << value;
+    return out.str();
+}
+
+// A number as a file would write it: "-6.2", "63.5", "1.41".
+std::string shortest(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+} // namespace
+
+std::string PeqProblem::describe() const
+{
+    return line > 0 ? "line " + std::to_string(line) + ": " + detail : detail;
+}
+
+std::string PeqClamp::describe() const
+{
+    static constexpr std::array<const char *, 4> names{"gain", "frequency", "Q", "volume"};
+    static constexpr std::array<const char *, 4> units{" dB", " Hz", "", " dB"};
+    const auto index = static_cast<std::size_t>(field);
+    const std::string where = line > 0 ? "line " + std::to_string(line) + ": " : "";
+    if (reason == Reason::dropped) {
+        return where + "gain " + shortest(from) + " dB is 0 dB on the amplifier's " +
+               shortest(step(field)) + " dB grid; the filter changes nothing and is left out";
+    }
+    if (reason == Reason::grid) {
+        return where + names[index] + " " + shortest(from) + units[index] +
+               " is not on the amplifier's " + shortest(step(field)) + units[index] + " grid; " +
+               fixed(to, decimals(field)) + units[index] + " is used";
+    }
+    return where + names[index] + " " + fixed(from, 2) + units[index] + " is outside the range; " +
+           fixed(to, 2) + units[index] + " is used";
+}
+
+double PeqClamp::step(Field field)
+{
+    switch (field) {
+    case Field::frequency:
+        return ranges::frequency.step;
+    case Field::q:
+        return ranges::qValue.step;
+    case Field::gain:
+        return ranges::gain.step;
+    case Field::volume:
+        break;
+    }
+    return ranges::outputVolume.step;
+}
+
+int PeqClamp::decimals(Field field)
+{
+    return field == Field::frequency ? 0 : field == Field::q ? 1 : 2;
+}
+
+std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view text)
+{
+    PeqText parsed;
+    std::vector<PeqProblem> problems;
+    int number = 0;
+    bool recognised = false; // a Preamp, filter or crossover line, read or not
+    for (const auto raw : splitLines(text)) {
+        ++number;
+        const auto line = trim(raw);
+        if (line.empty())
+            continue;
+        if (line.front() == '#') {
+            const auto comment = trim(line.substr(1));
+            if (startsWithNoCase(comment, bandNumbersComment)) {
+                parsed.bandNumbers = true;
+            } else if (startsWithNoCase(comment, "Crossover:")) {
+                recognised = true;
+                parsed.crossOver = readCrossOverComment(comment.substr(10));
+                if (!parsed.crossOver) {
+                    problems.push_back(problem(PeqProblem::Kind::unreadable, number,
+                                               "the crossover comment cannot be read"));
+                }
+            }
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (startsWithNoCase(line, "Preamp") && colon != std::string_view::npos) {
+            recognised = true;
+            const auto words = splitWords(line.substr(colon + 1));
+            const auto value = words.empty() ? std::nullopt : parseNumber(words[0]);
+            if (!value || words.size() > 2 || (words.size() == 2 && upper(words[1]) != "DB")) {
+                problems.push_back(
+                    problem(PeqProblem::Kind::unreadable, number, "Preamp needs a number of dB"));
+                continue;
+            }
+            parsed.preamp = parsed.preamp.value_or(0) + *value;
+            continue;
+        }
+        // "Filter 1:" or "Filter:"; "Filter Settings file" is a header.
+        const auto afterWord = trim(line.substr(std::min<std::size_t>(6, line.size())));
+        if (!startsWithNoCase(line, "Filter") || afterWord.empty() ||
+            !(afterWord.front() == ':' || (afterWord.front() >= '0' && afterWord.front() <= '9'))) {
+            continue; // a header or a note
+        }
+        recognised = true;
+        const auto label = trim(line.substr(6, colon == std::string_view::npos ? 0 : colon - 6));
+        if (colon == std::string_view::npos ||
+            !std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            problems.push_back(
+                problem(PeqProblem::Kind::unreadable, number, "expected \"Filter N: ...\""));
+            continue;
+        }
+        auto read = readFilter(line.substr(colon + 1), number);
+        if (const auto *refused = std::get_if<PeqProblem>(&read)) {
+            problems.push_back(*refused);
+        } else if (auto &filter = std::get<std::optional<PeqFilter>>(read)) {
+            // A number too long for an int is no band's: 0, as for "Filter:".
+            if (std::from_chars(label.data(), label.data() + label.size(), filter->number).ec !=
+                std::errc{})
+                filter->number = 0;
+            parsed.filters.push_back(*filter);
+        }
+    }
+    // Anything else (an empty, binary or measurement file) would set the output flat.
+    if (!recognised && problems.empty()) {
+        problems.push_back(problem(PeqProblem::Kind::noFilters, 0,
+                                   "no Preamp or filter lines found: not an equalizer file"));
+    }
+    if (!problems.empty())
+        return problems;
+    return parsed;
+}
+
+std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &text,
+                                                               const DataCenter &store, int channel)
+{
+    if (!isChannel(channel))
+        return std::vector{problem(PeqProblem::Kind::unreadable, 0, "no such output")};
+    std::vector<PeqProblem> problems;
+    std::vector<PeqFilter> peaks;
+    std::vector<PeqClamp> dropped;
+    const PeqFilter *highPass = nullptr;
+    const PeqFilter *lowPass = nullptr;
+    for (const auto &filter : text.filters) {
+        if (filter.kind == PeqKind::peaking) {
+            // A filter of 0 dB changes nothing, so it neither takes a band nor changes one;
+            // one that only comes to 0 dB on the grid is listed, since its line is not taken.
+            if (!flatOnTheGrid(filter.gain))
+                peaks.push_back(filter);
+            else if (filter.gain != 0)
+                dropped.push_back({filter.line, PeqClamp::Field::gain, filter.gain, 0,
+                                   PeqClamp::Reason::dropped});
+            continue;
+        }
+        const PeqFilter *&pass = filter.kind == PeqKind::highPass ? highPass : lowPass;
+        if (pass) {
+            problems.push_back(problem(PeqProblem::Kind::secondPassFilter, filter.line,
+                                       "the crossover has one high-pass and one low-pass"));
+        }
+        pass = &filter;
+    }
+    std::vector<int> free;
+    for (int band = 0; band < bandCount; ++band) {
+        if (isBandEnabled(store.eqTotal, band))
+            free.push_back(band);
+    }
+    const auto usable = std::min<std::size_t>(
+        free.size(), static_cast<std::size_t>(std::max<std::int64_t>(
+                         0, store.eqValidNumbers[static_cast<std::size_t>(channel / 2)])));
+    if (peaks.size() > usable) {
+        problems.push_back(problem(PeqProblem::Kind::tooManyFilters, 0,
+                                   std::to_string(peaks.size()) + " PK filters, but " +
+                                       outputNames[static_cast<std::size_t>(channel)].data() +
+                                       " has " + std::to_string(usable) + " usable bands"));
+    }
+    if (!problems.empty()) {
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const auto &a, const auto &b) { return a.line < b.line; });
+        return problems;
+    }
+
+    PeqImport plan;
+    plan.clamped = std::move(dropped);
+    const auto &mode = store.activeMode;
+    plan.bands = mode.equalizers[static_cast<std::size_t>(channel)];
+    for (auto &band : plan.bands) {
+        band.gain = 0;
+        band.active = 0;
+    }
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const auto &a, const auto &b) { return a.frequency < b.frequency; });
+    // A file that numbers its filters by band puts each back on its own band, so that an
+    // export comes back as it was even where the nearest band would be another (two bands at
+    // one frequency, a flat band nearer than the filter's own).
+    std::vector<std::optional<int>> ownBand(peaks.size());
+    if (text.bandNumbers) {
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
+            const auto own = std::find(free.begin(), free.end(), peaks[i].number - 1);
+            if (own != free.end()) {
+                ownBand[i] = *own;
+                free.erase(own);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const auto &peak = peaks[i];
+        using Field = PeqClamp::Field;
+        const std::int64_t frequency = fitNoted(peak.frequency, minFrequency, maxFrequency,
+                                                peak.line, Field::frequency, plan.clamped);
+        const std::int64_t quarters =
+            fitNoted(peak.gain, minGain, maxGain, peak.line, Field::gain, plan.clamped);
+        const std::int64_t tenths = fitNoted(peak.q, minQ, maxQ, peak.line, Field::q, plan.clamped);
+        int chosen = 0;
+        if (ownBand[i]) {
+            chosen = *ownBand[i];
+        } else {
+            // The free band nearest on a log scale, so that the boxes stay in frequency order.
+            const auto nearest = std::min_element(free.begin(), free.end(), [&](int a, int b) {
+                const auto distance = [&](int band) {
+                    const auto bandFrequency = std::max<std::int64_t>(
+                        1, plan.bands[static_cast<std::size_t>(band)].frequency);
+                    return std::abs(std::log(static_cast<double>(bandFrequency) /
+                                             static_cast<double>(frequency)));
+                };
+                return distance(a) < distance(b);
+            });
+            chosen = *nearest;
+            free.erase(nearest);
+        }
+        auto &band = plan.bands[static_cast<std::size_t>(chosen)];
+        band.gain = quarters * 25;
+        band.frequency = frequency;
+        band.qValue = tenths;
+        band.active = band.gain != 0 ? 1 : 0;
+    }
+
+    if (text.crossOver || highPass || lowPass) {
+        CrossOverModel crossOver =
+            text.crossOver.value_or(mode.crossOvers[static_cast<std::size_t>(channel)]);
+        if (highPass) {
+            crossOver.highFrequency =
+                fitNoted(highPass->frequency, minFrequency, maxFrequency, highPass->line,
+                         PeqClamp::Field::frequency, plan.clamped);
+            crossOver.highSlope = passSlope;
+        }
+        if (lowPass) {
+            crossOver.lowFrequency =
+                fitNoted(lowPass->frequency, minFrequency, maxFrequency, lowPass->line,
+                         PeqClamp::Field::frequency, plan.clamped);
+            crossOver.lowSlope = passSlope;
+        }
+        plan.crossOver = crossOver;
+    }
+    if (text.preamp) {
+        const double volume =
+            static_cast<double>(mode.volumes[static_cast<std::size_t>(channel)]) / 100 +
+            *text.preamp;
+        plan.volume =
+            fitNoted(volume, minVolume, maxVolume, 0, PeqClamp::Field::volume, plan.clamped) * 25;
+    }
+    std::stable_sort(plan.clamped.begin(), plan.clamped.end(),
+                     [](const auto &a, const auto &b) { return a.line < b.line; });
+    return plan;
+}
+
+std::string toPeqText(const DataCenter &store, int channel)
+{
+    if (!isChannel(channel))
+        return {};
+    const auto c = static_cast<std::size_t>(channel);
+    const auto &mode = store.activeMode;
+    std::string text = "# Norvane: the equalizer of output " + std::string(outputNames[c]) + "\n";
+    text += "# The output volume (" + fixed(static_cast<double>(mode.volumes[c]) / 100, 2) +
+            " dB) is not part of this file.\n";
+    text += "# " + std::string(bandNumbersComment) + "\n";
+
+    // A stored preset may hold what the amplifier's screens never set and an import refuses;
+    // such a value is written as the import would take it, and a note says so.
+    std::string notes;
+    const auto note = [&notes](const std::string &line) { notes += "# " + line + "\n"; };
+    // "HP 60 Hz 12 dB/oct", within what the crossover comment's reader takes.
+    const auto passFilter = [&note](const std::string &type, const std::string &name,
+                                    std::int64_t frequency, std::int64_t slope) {
+        const auto fitted = std::clamp(frequency, static_cast<std::int64_t>(minFrequency),
+                                       static_cast<std::int64_t>(maxFrequency));
+        if (fitted != frequency) {
+            note("The " + name + " at " + std::to_string(frequency) + " Hz is written at " +
+                 std::to_string(fitted) + " Hz, the nearest frequency the amplifier takes.");
+        }
+        // The screens draw a slope the amplifier lacks as no filter at all.
+        std::int64_t kept = 0;
+        if (std::find(crossOverSlopes.begin(), crossOverSlopes.end(), slope) !=
+            crossOverSlopes.end()) {
+            kept = slope;
+        } else {
+            note("The " + name + " slope " + std::to_string(-slope) +
+                 " dB/oct is none the amplifier has: written off (0 dB/oct).");
+        }
+        return type + " " + std::to_string(fitted) + " Hz " + std::to_string(-kept) + " dB/oct";
+    };
+    const auto &crossOver = mode.crossOvers[c];
+    const std::string highPass =
+        passFilter("HP", "high-pass", crossOver.highFrequency, crossOver.highSlope);
+    const std::string lowPass =
+        passFilter("LP", "low-pass", crossOver.lowFrequency, crossOver.lowSlope);
+    const std::string crossOverLine = "# Crossover: " + highPass + "; " + lowPass + "\n";
+
+    // The bands an import can take back: with a gain, on a band the amplifier has, and at a
+    // frequency where a filter does something.
+    const auto &bands = mode.equalizers[c];
+    std::vector<int> written;
+    for (int band = 0; band < bandCount; ++band) {
+        const auto &model = bands[static_cast<std::size_t>(band)];
+        if (model.gain == 0)
+            continue;
+        const std::string name = "Band " + std::to_string(band + 1);
+        if (!isBandEnabled(store.eqTotal, band)) {
+            note(name + " is left out: this amplifier has no such band.");
+        } else if (model.frequency <= 0) {
+            note(name + " is left out: at " + std::to_string(model.frequency) +
+                 " Hz a filter changes nothing.");
+        } else {
+            written.push_back(band);
+        }
+    }
+    // No more filters on than the output may have on (a band whose gain is 0 dB on the grid
+    // takes none): the bands switched off go OFF first, then the highest.
+    const auto allowed =
+        static_cast<std::size_t>(std::max<std::int64_t>(0, store.eqValidNumbers[c / 2]));
+    std::vector<int> byPriority;
+    std::copy_if(written.begin(), written.end(), std::back_inserter(byPriority), [&](int band) {
+        return !flatOnTheGrid(static_cast<double>(bands[static_cast<std::size_t>(band)].gain) /
+                              100);
+    });
+    std::vector<bool> on(bandCount, true);
+    if (byPriority.size() > allowed) {
+        std::stable_partition(byPriority.begin(), byPriority.end(), [&](int band) {
+            return bands[static_cast<std::size_t>(band)].active != 0;
+        });
+        for (std::size_t i = allowed; i < byPriority.size(); ++i)
+            on[static_cast<std::size_t>(byPriority[i])] = false;
+        for (const int band : written) {
+            if (!on[static_cast<std::size_t>(band)]) {
+                note("Band " + std::to_string(band + 1) + " is written OFF: output " +
+                     std::string(outputNames[c]) + " may have " + std::to_string(allowed) +
+                     " bands on.");
+            }
+        }
+    }
+    std::string filters;
+    for (const int band : written) {
+        const auto &model = bands[static_cast<std::size_t>(band)];
+        std::int64_t tenths = model.qValue;
+        if (tenths <= 0) {
+            tenths = 1;
+            note("Band " + std::to_string(band + 1) + " has Q " +
+                 fixed(static_cast<double>(model.qValue) / 10, 1) +
+                 ", which the amplifier cannot take: written as Q 0.1.");
+        }
+        filters += "Filter " + std::to_string(band + 1) + ": " +
+                   (on[static_cast<std::size_t>(band)] ? "ON" : "OFF") + " PK Fc " +
+                   std::to_string(model.frequency) + " Hz Gain " +
+                   fixed(static_cast<double>(model.gain) / 100, 2) + " dB Q " +
+                   fixed(static_cast<double>(tenths) / 10, 1) + "\n";
+    }
+    return text + notes + crossOverLine + filters;
+}
+
+} // namespace quorin::tuning
