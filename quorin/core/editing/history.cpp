@@ -431,39 +431,53 @@ void History::_settle()
     notify();
 }
 
-void History::_restore(const TuningState &target)
-{
-    auto &store = DataCenter::instance();
-    const TuningState now = userState();
-    _restoring = true;
+namespace {
 
-    // Each value is written first and its frame sent after, since a frame carries the
-    // store's values at the moment it is sent.
-    bool volumes = false, delays = false, phases = false, mutes = false, crossOvers = false,
-         bass = false, mixes = false, noises = false, source = false, frequencyMix = false;
+// Which kinds of parameter a restore changed, so that each kind's views hear of it once.
+struct RestoredKinds {
+    bool volumes = false;
+    bool delays = false;
+    bool phases = false;
+    bool mutes = false;
+    bool crossOvers = false;
+    bool bass = false;
+    bool mixes = false;
+    bool noises = false;
+    bool source = false;
+    bool frequencyMix = false;
+};
+
+// Each value is written first and its frame sent after, since a frame carries the store's
+// values at the moment it is sent.
+void restoreOutputs(DataCenter &store, const TuningState &now, const TuningState &target,
+                    RestoredKinds &changed)
+{
     for (int channel = 0; channel < channelCount; ++channel) {
         const auto c = static_cast<std::size_t>(channel);
-        volumes |= restoreValue(store.activeMode.volumes[c], now.mode.volumes[c],
-                                target.mode.volumes[c], [&] { VolumeMessage(channel).send(); });
-        mutes |= restoreValue(store.mutes[c], now.mutes[c], target.mutes[c], [&] {
+        changed.volumes |=
+            restoreValue(store.activeMode.volumes[c], now.mode.volumes[c], target.mode.volumes[c],
+                         [&] { VolumeMessage(channel).send(); });
+        changed.mutes |= restoreValue(store.mutes[c], now.mutes[c], target.mutes[c], [&] {
             MuteMessage(channel).send();
             Solo::keepUserMute(channel);
         });
-        delays |= restoreValue(store.activeMode.delays[c], now.mode.delays[c],
-                               target.mode.delays[c], [&] { DelayMessage(channel).send(); });
-        phases |= restoreValue(store.activeMode.phases[c], now.mode.phases[c],
-                               target.mode.phases[c], [&] { PhaseMessage(channel).send(); });
-        crossOvers |=
+        changed.delays |=
+            restoreValue(store.activeMode.delays[c], now.mode.delays[c], target.mode.delays[c],
+                         [&] { DelayMessage(channel).send(); });
+        changed.phases |=
+            restoreValue(store.activeMode.phases[c], now.mode.phases[c], target.mode.phases[c],
+                         [&] { PhaseMessage(channel).send(); });
+        changed.crossOvers |=
             restoreValue(store.activeMode.crossOvers[c], now.mode.crossOvers[c],
                          target.mode.crossOvers[c], [&] { CrossOverMessage(channel).send(); });
         if (now.mode.equalizers[c] != target.mode.equalizers[c])
             Equalizer::setBands(channel, target.mode.equalizers[c]);
     }
-    bass = restoreValue(store.activeMode.bass, now.mode.bass, target.mode.bass,
-                        [] { BassMessage().send(); });
-    volumes |= restoreValue(store.masterVolume, now.masterVolume, target.masterVolume,
-                            [] { MasterVolumeMessage().send(); });
-    source = restoreValue(store.source, now.source, target.source, [] { SourceMessage().send(); });
+}
+
+bool restoreMixes(DataCenter &store, const TuningState &now, const TuningState &target)
+{
+    bool sent = false;
     for (int kind = MIX_HIGH; kind <= MIX_DIGITAL; ++kind) {
         const auto from = mixOf(now, kind);
         const auto to = mixOf(target, kind);
@@ -479,40 +493,59 @@ void History::_restore(const TuningState &target)
                 const auto o = static_cast<std::size_t>(output);
                 if (from.values[i][o] != to.values[i][o] || (output == 0 && phaseChanged)) {
                     MixMessage(kind, input, output).send();
-                    mixes = true;
+                    sent = true;
                 }
             }
         }
     }
+    return sent;
+}
+
+void restoreGlobals(DataCenter &store, const TuningState &now, const TuningState &target,
+                    RestoredKinds &changed)
+{
+    changed.bass = restoreValue(store.activeMode.bass, now.mode.bass, target.mode.bass,
+                                [] { BassMessage().send(); });
+    changed.volumes |= restoreValue(store.masterVolume, now.masterVolume, target.masterVolume,
+                                    [] { MasterVolumeMessage().send(); });
+    changed.source =
+        restoreValue(store.source, now.source, target.source, [] { SourceMessage().send(); });
+    changed.mixes = restoreMixes(store, now, target);
     if (now.noises != target.noises || now.noiseSlave != target.noiseSlave) {
         store.noises = target.noises;
         store.noiseSlave = target.noiseSlave;
         NoiseMessage().send();
-        noises = true;
+        changed.noises = true;
     }
-    frequencyMix = restoreValue(store.frequencyMixs, now.frequencyMixs, target.frequencyMixs,
-                                [] { FrequencyMix::send(); });
+    changed.frequencyMix = restoreValue(store.frequencyMixs, now.frequencyMixs,
+                                        target.frequencyMixs, [] { FrequencyMix::send(); });
+}
 
-    if (source)
-        Source::notify();
-    if (volumes)
-        Volume::notify();
-    if (delays)
-        Delay::notify();
-    if (mutes)
-        Mute::notify();
-    if (bass)
-        Bass::notify();
-    if (phases)
-        Phase::notify();
-    if (mixes)
-        Mix::notify();
-    if (crossOvers)
-        CrossOver::notify();
-    if (noises)
-        Noise::notify();
-    if (frequencyMix)
-        FrequencyMix::notify();
+void notifyRestored(const RestoredKinds &changed)
+{
+    const std::pair<bool, void (*)()> kinds[] = {
+        {changed.source, Source::notify}, {changed.volumes, Volume::notify},
+        {changed.delays, Delay::notify},  {changed.mutes, Mute::notify},
+        {changed.bass, Bass::notify},     {changed.phases, Phase::notify},
+        {changed.mixes, Mix::notify},     {changed.crossOvers, CrossOver::notify},
+        {changed.noises, Noise::notify},  {changed.frequencyMix, FrequencyMix::notify},
+    };
+    for (const auto &[wasChanged, notify] : kinds)
+        if (wasChanged)
+            notify();
+}
+
+} // namespace
+
+void History::_restore(const TuningState &target)
+{
+    auto &store = DataCenter::instance();
+    const TuningState now = userState();
+    _restoring = true;
+    RestoredKinds changed;
+    restoreOutputs(store, now, target, changed);
+    restoreGlobals(store, now, target, changed);
+    notifyRestored(changed);
     _restoring = false;
 }
 

@@ -118,7 +118,29 @@ InputOutputPage::InputOutputPage(QWidget *parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    // Top bar: the tab buttons in the middle, the frequency mix and the source on the right.
+    page->addWidget(_buildTopBar());
+
+    // The routing view of the current tab.
+    _tabs = new QStackedWidget(this);
+    _fragments = {new HighLevelRouteFragment(_tabs), new LowLevelRouteFragment(_tabs),
+                  new DigitRouteFragment(_tabs)};
+    for (auto *fragment : _fragments)
+        _tabs->addWidget(fragment);
+    _tabs->setCurrentIndex(_tab);
+    page->addWidget(_tabs, 1);
+
+    page->addWidget(_buildBottomBar());
+
+    (new NotifierWatch(this, [this] { _rebuildSource(); }))->watch(Source::instance());
+    (new NotifierWatch(this, [this] { _rebuildVolume(); }))->watch(Volume::instance());
+    (new NotifierWatch(this, [this] { _rebuildNoise(); }))->watch(Noise::instance());
+    _retranslate();
+    _rebuild();
+}
+
+// The top bar: the tab buttons in the middle, the frequency mix and the source on the right.
+QWidget *InputOutputPage::_buildTopBar()
+{
     auto *top = new QWidget(this);
     top->setFixedHeight(60);
     auto *topRow = new QHBoxLayout(top);
@@ -152,18 +174,12 @@ InputOutputPage::InputOutputPage(QWidget *parent)
             Source::set(code);
     });
     topRow->addWidget(_source);
-    page->addWidget(top);
+    return top;
+}
 
-    // The routing view of the current tab.
-    _tabs = new QStackedWidget(this);
-    _fragments = {new HighLevelRouteFragment(_tabs), new LowLevelRouteFragment(_tabs),
-                  new DigitRouteFragment(_tabs)};
-    for (auto *fragment : _fragments)
-        _tabs->addWidget(fragment);
-    _tabs->setCurrentIndex(_tab);
-    page->addWidget(_tabs, 1);
-
-    // Bottom bar: master volume on the left half, the noise gate on the right half.
+// The bottom bar: master volume on the left half, the noise gate on the right half.
+QWidget *InputOutputPage::_buildBottomBar()
+{
     auto *bottom = new QWidget(this);
     bottom->setFixedHeight(80);
     auto *bottomRow = new QHBoxLayout(bottom);
@@ -199,13 +215,7 @@ InputOutputPage::InputOutputPage(QWidget *parent)
         noiseHalf->addStretch(1);
     }
     bottomRow->addLayout(noiseHalf, 1);
-    page->addWidget(bottom);
-
-    (new NotifierWatch(this, [this] { _rebuildSource(); }))->watch(Source::instance());
-    (new NotifierWatch(this, [this] { _rebuildVolume(); }))->watch(Volume::instance());
-    (new NotifierWatch(this, [this] { _rebuildNoise(); }))->watch(Noise::instance());
-    _retranslate();
-    _rebuild();
+    return bottom;
 }
 
 InputOutputPage::~InputOutputPage() = default;

@@ -46,6 +46,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QWidget *_buildTopBar();
+    QWidget *_buildBottomBar();
     void _changeTab(int index);
     void _rebuild();
     void _rebuildSource();
