@@ -2,12 +2,12 @@
 
 #include "quorin/core/analysis/auto_eq.h"
 #include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/dsp/fft.h"
 #include "quorin/core/dsp/filters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace quorin::acoustic {
 namespace {
@@ -37,33 +37,6 @@ double heldAt(const std::vector<double> &frequencies, const std::vector<double> 
 }
 
 } // namespace
-
-void fft(std::vector<Complex> &values, bool inverse)
-{
-    const std::size_t n = values.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(values[i], values[j]);
-    }
-    for (std::size_t length = 2; length <= n; length <<= 1) {
-        const double angle = (inverse ? 2 : -2) * std::numbers::pi / static_cast<double>(length);
-        const Complex step(std::cos(angle), std::sin(angle));
-        for (std::size_t start = 0; start < n; start += length) {
-            Complex turn(1, 0);
-            for (std::size_t k = 0; k < length / 2; ++k) {
-                const Complex even = values[start + k];
-                const Complex odd = values[start + k + length / 2] * turn;
-                values[start + k] = even + odd;
-                values[start + k + length / 2] = even - odd;
-                turn *= step;
-            }
-        }
-    }
-}
 
 Response outputResponse(const DataCenter &store, int channel)
 {
@@ -100,25 +73,23 @@ std::vector<double> minimumPhase(const std::vector<double> &frequencies,
         levelsDb.size() - 1 -
         static_cast<std::size_t>(std::find_if(levelsDb.rbegin(), levelsDb.rend(), finite) -
                                  levelsDb.rbegin());
-    // ln |H| on the uniform grid, mirrored into a real, even sequence of 2 x uniformBins.
+    // ln |H| on the uniform grid: the lower half of a real, even spectrum of 2 x uniformBins.
     const std::size_t size = 2 * uniformBins;
-    std::vector<Complex> spectrum(size);
+    std::vector<fft::Complex> logMagnitude(uniformBins + 1);
     std::size_t next = first + 1;
     for (std::size_t k = 0; k <= uniformBins; ++k) {
         const double frequency = uniformTop * static_cast<double>(k) / uniformBins;
         const double level = heldAt(frequencies, levelsDb, first, last, frequency, next);
-        spectrum[k] = level * filters::ln10 / 20;
-        if (k > 0 && k < uniformBins)
-            spectrum[size - k] = spectrum[k];
+        logMagnitude[k] = level * filters::ln10 / 20;
     }
     // The real cepstrum, folded onto positive quefrencies: the complex cepstrum of the
     // minimum-phase system with that magnitude, whose transform is ln H.
-    fft(spectrum, true);
+    std::vector<double> cepstrum = fft::inverseReal(logMagnitude, size);
     for (std::size_t n = 0; n < size; ++n) {
         const double weight = n == 0 || n == uniformBins ? 1.0 : n < uniformBins ? 2.0 : 0.0;
-        spectrum[n] = weight * spectrum[n].real() / static_cast<double>(size);
+        cepstrum[n] = weight * cepstrum[n] / static_cast<double>(size);
     }
-    fft(spectrum, false);
+    const auto spectrum = fft::forwardReal(cepstrum);
     // The phase (the imaginary part of ln H) back at the given frequencies, linear between bins.
     for (std::size_t i = first; i <= last; ++i) {
         if (!std::isfinite(levelsDb[i]))

@@ -80,7 +80,4 @@ struct Alignment {
 };
 Alignment align(const AlignmentRequest &request);
 
-// In-place discrete Fourier transform of a power-of-two length (inverse without the 1/n).
-void fft(std::vector<Complex> &values, bool inverse);
-
 } // namespace quorin::acoustic
