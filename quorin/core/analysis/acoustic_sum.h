@@ -2,6 +2,7 @@
 
 #include "quorin/core/files/measurement.h"
 #include "quorin/core/store/data_center.h"
+#include "quorin/core/store/value_ranges.h"
 
 #include <complex>
 #include <cstdint>
@@ -64,8 +65,8 @@ struct AlignmentRequest {
     std::vector<Response> responses;
     std::vector<std::int64_t> delays;
     std::vector<bool> inverted;
-    double lowHz = 20;
-    double highHz = 20000;
+    double lowHz = ranges::frequency.minimum;
+    double highHz = ranges::frequency.maximum;
 };
 
 // The delays (0.02 ms steps within the amplifier's 0 - 20 ms; the output that arrives last
