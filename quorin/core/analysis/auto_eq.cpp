@@ -23,6 +23,9 @@ namespace {
 // The fit works on every third point of the grid: a band of the highest Q spans several of
 // them, and fewer points mean less work. The final figures use every point.
 constexpr int fitStride = 3;
+// How far the fitted bands may rise above the allowed boost: a little below the tolerance, so
+// that the response model's own rounding stays inside it.
+constexpr double ceilingLimit = boostTolerance - 0.005;
 
 double rms(const std::vector<double> &a, const std::vector<double> &b,
            const std::vector<std::size_t> &indices)
@@ -210,6 +213,19 @@ std::vector<double> boostCeiling(const std::vector<double> &wanted,
         i = end + 1;
     }
     return allowed;
+}
+
+// The amplifier's steps within the limits.
+GridBounds gridBoundsOf(const Limits &limits)
+{
+    return {std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(limits.lowHz)),
+                                   static_cast<std::int64_t>(ranges::frequency.minimum)),
+            std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(limits.highHz)),
+                                   static_cast<std::int64_t>(ranges::frequency.maximum)),
+            std::llround(ceilTo(limits.maxCutDb, ranges::gain.step) * quartersPerDb),
+            std::llround(floorTo(limits.maxBoostDb, ranges::gain.step) * quartersPerDb),
+            std::llround(ceilTo(limits.minQ, ranges::qValue.step) * tenthsPerQ),
+            std::llround(floorTo(limits.maxQ, ranges::qValue.step) * tenthsPerQ)};
 }
 
 // The objective on every fitStride-th point of the grid: the wanted change, never above the
@@ -416,7 +432,7 @@ std::variant<Result, Problem> fit(const Request &request)
         searchedBands(points.objective, startingBands(request, points.objective.bounds, bandLimit),
                       points.frequencies, bandLimit);
     const auto grid = onTheGrid(filters, points.objective, gridBounds, pointsOf(gridFrequencies()),
-                                result.boostAllowed);
+                                result.boostAllowed, ceilingLimit);
 
     result.bands = assignedBands(request, grid);
     addFigures(request, matched, result);

@@ -9,13 +9,11 @@ namespace quorin::autoeq {
 namespace {
 
 constexpr int polishRounds = 3;
-// How far the fitted bands may rise above the allowed boost: a little below the tolerance, so
-// that the response model's own rounding stays inside it.
-constexpr double ceilingLimit = boostTolerance - 0.005;
 
 // Rounding each value on its own can lose what the neighbours of the rounded point would
 // keep: each band tries one step either way in each value while that lowers the cost.
-void polish(const Objective &objective, std::vector<GridFilter> &grid, const GridBounds &bounds)
+void polish(const Objective &objective, std::vector<GridFilter> &grid, const GridBounds &bounds,
+            double riseLimit)
 {
     std::vector<Filter> filters;
     for (const auto &filter : grid)
@@ -41,7 +39,7 @@ void polish(const Objective &objective, std::vector<GridFilter> &grid, const Gri
                     continue;
                 curves.set(b, candidate.asFilter());
                 const double candidateCost = curves.cost();
-                if (candidateCost < cost && curves.highestRise() <= ceilingLimit) {
+                if (candidateCost < cost && curves.highestRise() <= riseLimit) {
                     cost = candidateCost;
                     grid[b] = candidate;
                     changed = true;
@@ -58,14 +56,14 @@ void polish(const Objective &objective, std::vector<GridFilter> &grid, const Gri
 // Takes boost away, a quarter dB at a time from the band that lifts the worst point most,
 // until the whole equalizer stays within what it may boost at every point of the grid.
 void keepWithinCeiling(std::vector<GridFilter> &grid, const Points &points,
-                       const std::vector<double> &allowed)
+                       const std::vector<double> &allowed, double riseLimit)
 {
     Objective all{points, std::vector<double>(points.size(), nan), allowed, {}};
     std::vector<Filter> filters;
     for (const auto &filter : grid)
         filters.push_back(filter.asFilter());
     BandCurves curves(all, filters);
-    const double limit = ceilingLimit;
+    const double limit = riseLimit;
     for (;;) {
         const auto &total = curves.total();
         std::size_t worst = 0;
@@ -122,18 +120,6 @@ bool GridBounds::contains(const GridFilter &filter) const
            filter.tenths >= lowTenths && filter.tenths <= highTenths;
 }
 
-GridBounds gridBoundsOf(const Limits &limits)
-{
-    return {std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(limits.lowHz)),
-                                   static_cast<std::int64_t>(ranges::frequency.minimum)),
-            std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(limits.highHz)),
-                                   static_cast<std::int64_t>(ranges::frequency.maximum)),
-            std::llround(ceilTo(limits.maxCutDb, ranges::gain.step) * quartersPerDb),
-            std::llround(floorTo(limits.maxBoostDb, ranges::gain.step) * quartersPerDb),
-            std::llround(ceilTo(limits.minQ, ranges::qValue.step) * tenthsPerQ),
-            std::llround(floorTo(limits.maxQ, ranges::qValue.step) * tenthsPerQ)};
-}
-
 Bounds continuousBounds(const GridBounds &grid)
 {
     Bounds bounds;
@@ -148,16 +134,16 @@ Bounds continuousBounds(const GridBounds &grid)
 
 std::vector<GridFilter> onTheGrid(const std::vector<Filter> &filters, const Objective &objective,
                                   const GridBounds &bounds, const Points &allPoints,
-                                  const std::vector<double> &allowed)
+                                  const std::vector<double> &allowed, double riseLimit)
 {
     // Onto the amplifier's steps and within the ceiling; then a search one step at a time
     // there, and the ceiling once more on every point of the grid (the fit sees every third).
     std::vector<GridFilter> grid;
     for (const auto &filter : filters)
         grid.push_back(bounds.nearest(filter));
-    keepWithinCeiling(grid, allPoints, allowed);
-    polish(objective, grid, bounds);
-    keepWithinCeiling(grid, allPoints, allowed);
+    keepWithinCeiling(grid, allPoints, allowed, riseLimit);
+    polish(objective, grid, bounds, riseLimit);
+    keepWithinCeiling(grid, allPoints, allowed, riseLimit);
     return grid;
 }
 

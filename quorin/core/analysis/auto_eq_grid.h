@@ -1,6 +1,5 @@
 #pragma once
 
-#include "quorin/core/analysis/auto_eq.h"
 #include "quorin/core/analysis/auto_eq_bands.h"
 #include "quorin/core/store/value_ranges.h"
 
@@ -46,15 +45,14 @@ struct GridBounds {
     bool contains(const GridFilter &filter) const;
 };
 
-GridBounds gridBoundsOf(const Limits &limits);
-
 // The same bounds for the continuous search (log frequency, gain, log Q).
 Bounds continuousBounds(const GridBounds &grid);
 
-// The fitted `filters` onto the amplifier's steps and within the ceiling `allowed` at every
-// point of `allPoints`; between, a search one step at a time on the objective.
+// The fitted `filters` onto the amplifier's steps, rising at no point of `allPoints` more than
+// `riseLimit` above the boost `allowed` there; between, a search one step at a time on the
+// objective.
 std::vector<GridFilter> onTheGrid(const std::vector<Filter> &filters, const Objective &objective,
                                   const GridBounds &bounds, const Points &allPoints,
-                                  const std::vector<double> &allowed);
+                                  const std::vector<double> &allowed, double riseLimit);
 
 } // namespace quorin::autoeq

@@ -332,23 +332,6 @@ CrossOverModel importedCrossOver(const PeqText &text, const SortedFilters &sorte
 
 } // namespace
 
-// Whether a peaking filter's gain is 0 dB on the amplifier's grid, where the filter changes
-// nothing. The range holds 0 with half a step to either side, so clamping first changes
-// nothing but keeps a huge gain from overflowing.
-bool flatOnTheGrid(double gain)
-{
-    return std::llround(std::clamp(gain, minGain, maxGain) / ranges::gain.step) == 0;
-}
-
-std::string fixed(double value, int decimals)
-{
-    std::ostringstream out;
-    out.setf(std::ios::fixed);
-    out.precision(decimals);
-    out << value;
-    return out.str();
-}
-
 std::string PeqProblem::describe() const
 {
     return line > 0 ? "line " + std::to_string(line) + ": " + detail : detail;
