@@ -27,6 +27,7 @@ constexpr int fitStride = 3;
 // that the response model's own rounding stays inside it.
 constexpr double ceilingLimit = boostTolerance - 0.005;
 
+// The root mean square of a - b over the points `indices`.
 double rms(const std::vector<double> &a, const std::vector<double> &b,
            const std::vector<std::size_t> &indices)
 {

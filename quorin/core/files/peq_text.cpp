@@ -176,6 +176,77 @@ std::optional<CrossOverModel> readCrossOverComment(std::string_view rest)
     return CrossOverModel{high->first, high->second, low->first, low->second};
 }
 
+// A file read line by line: what it sets, the problems found, and whether any line was one of
+// an equalizer file (a Preamp, filter or crossover line, read or not).
+struct PeqReading {
+    PeqText parsed;
+    std::vector<PeqProblem> problems;
+    bool recognised = false;
+
+    // The text of a "#" line after the "#".
+    void comment(std::string_view comment, int number)
+    {
+        if (startsWithNoCase(comment, bandNumbersComment)) {
+            parsed.bandNumbers = true;
+        } else if (startsWithNoCase(comment, "Crossover:")) {
+            recognised = true;
+            parsed.crossOver = readCrossOverComment(comment.substr(10));
+            if (!parsed.crossOver) {
+                problems.push_back(problem(PeqProblem::Kind::unreadable, number,
+                                           "the crossover comment cannot be read"));
+            }
+        }
+    }
+
+    // "Preamp: -6.2 dB"; false for a line that is none.
+    bool preamp(std::string_view line, int number)
+    {
+        const auto colon = line.find(':');
+        if (!startsWithNoCase(line, "Preamp") || colon == std::string_view::npos)
+            return false;
+        recognised = true;
+        const auto words = splitWords(line.substr(colon + 1));
+        const auto value = words.empty() ? std::nullopt : parseNumber(words[0]);
+        if (!value || words.size() > 2 || (words.size() == 2 && upper(words[1]) != "DB")) {
+            problems.push_back(
+                problem(PeqProblem::Kind::unreadable, number, "Preamp needs a number of dB"));
+            return true;
+        }
+        parsed.preamp = parsed.preamp.value_or(0) + *value;
+        return true;
+    }
+
+    // "Filter 1: ..." or "Filter: ..."; any other line ("Filter Settings file") is a header
+    // or a note.
+    void filter(std::string_view line, int number)
+    {
+        const auto afterWord = trim(line.substr(std::min<std::size_t>(6, line.size())));
+        if (!startsWithNoCase(line, "Filter") || afterWord.empty() ||
+            !(afterWord.front() == ':' || (afterWord.front() >= '0' && afterWord.front() <= '9'))) {
+            return;
+        }
+        recognised = true;
+        const auto colon = line.find(':');
+        const auto label = trim(line.substr(6, colon == std::string_view::npos ? 0 : colon - 6));
+        if (colon == std::string_view::npos ||
+            !std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            problems.push_back(
+                problem(PeqProblem::Kind::unreadable, number, "expected \"Filter N: ...\""));
+            return;
+        }
+        auto read = readFilter(line.substr(colon + 1), number);
+        if (const auto *refused = std::get_if<PeqProblem>(&read)) {
+            problems.push_back(*refused);
+        } else if (auto &filter = std::get<std::optional<PeqFilter>>(read)) {
+            // A number too long for an int is no band's: 0, as for "Filter:".
+            if (std::from_chars(label.data(), label.data() + label.size(), filter->number).ec !=
+                std::errc{})
+                filter->number = 0;
+            parsed.filters.push_back(*filter);
+        }
+    }
+};
+
 // `value` within [low, high] and on the field's grid, as a whole number of grid steps, noting
 // where it moved: as out of range when it was, otherwise as off the grid.
 std::int64_t fitNoted(double value, double low, double high, int line, PeqClamp::Field field,
@@ -378,75 +449,27 @@ int PeqClamp::decimals(Field field)
 
 std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view text)
 {
-    PeqText parsed;
-    std::vector<PeqProblem> problems;
+    PeqReading reading;
     int number = 0;
-    bool recognised = false; // a Preamp, filter or crossover line, read or not
     for (const auto raw : splitLines(text)) {
         ++number;
         const auto line = trim(raw);
         if (line.empty())
             continue;
-        if (line.front() == '#') {
-            const auto comment = trim(line.substr(1));
-            if (startsWithNoCase(comment, bandNumbersComment)) {
-                parsed.bandNumbers = true;
-            } else if (startsWithNoCase(comment, "Crossover:")) {
-                recognised = true;
-                parsed.crossOver = readCrossOverComment(comment.substr(10));
-                if (!parsed.crossOver) {
-                    problems.push_back(problem(PeqProblem::Kind::unreadable, number,
-                                               "the crossover comment cannot be read"));
-                }
-            }
-            continue;
-        }
-        const auto colon = line.find(':');
-        if (startsWithNoCase(line, "Preamp") && colon != std::string_view::npos) {
-            recognised = true;
-            const auto words = splitWords(line.substr(colon + 1));
-            const auto value = words.empty() ? std::nullopt : parseNumber(words[0]);
-            if (!value || words.size() > 2 || (words.size() == 2 && upper(words[1]) != "DB")) {
-                problems.push_back(
-                    problem(PeqProblem::Kind::unreadable, number, "Preamp needs a number of dB"));
-                continue;
-            }
-            parsed.preamp = parsed.preamp.value_or(0) + *value;
-            continue;
-        }
-        // "Filter 1:" or "Filter:"; "Filter Settings file" is a header.
-        const auto afterWord = trim(line.substr(std::min<std::size_t>(6, line.size())));
-        if (!startsWithNoCase(line, "Filter") || afterWord.empty() ||
-            !(afterWord.front() == ':' || (afterWord.front() >= '0' && afterWord.front() <= '9'))) {
-            continue; // a header or a note
-        }
-        recognised = true;
-        const auto label = trim(line.substr(6, colon == std::string_view::npos ? 0 : colon - 6));
-        if (colon == std::string_view::npos ||
-            !std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            problems.push_back(
-                problem(PeqProblem::Kind::unreadable, number, "expected \"Filter N: ...\""));
-            continue;
-        }
-        auto read = readFilter(line.substr(colon + 1), number);
-        if (const auto *refused = std::get_if<PeqProblem>(&read)) {
-            problems.push_back(*refused);
-        } else if (auto &filter = std::get<std::optional<PeqFilter>>(read)) {
-            // A number too long for an int is no band's: 0, as for "Filter:".
-            if (std::from_chars(label.data(), label.data() + label.size(), filter->number).ec !=
-                std::errc{})
-                filter->number = 0;
-            parsed.filters.push_back(*filter);
-        }
+        if (line.front() == '#')
+            reading.comment(trim(line.substr(1)), number);
+        else if (!reading.preamp(line, number))
+            reading.filter(line, number);
     }
     // Anything else (an empty, binary or measurement file) would set the output flat.
-    if (!recognised && problems.empty()) {
-        problems.push_back(problem(PeqProblem::Kind::noFilters, 0,
-                                   "no Preamp or filter lines found: not an equalizer file"));
+    if (!reading.recognised && reading.problems.empty()) {
+        reading.problems.push_back(
+            problem(PeqProblem::Kind::noFilters, 0,
+                    "no Preamp or filter lines found: not an equalizer file"));
     }
-    if (!problems.empty())
-        return problems;
-    return parsed;
+    if (!reading.problems.empty())
+        return reading.problems;
+    return reading.parsed;
 }
 
 std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &text,
