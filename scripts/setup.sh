@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     clang libclang-rt-14-dev clang-format
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libkissfft-dev
     qt6-base-dev qt6-connectivity-dev fonts-wqy-microhei
     xvfb xauth imagemagick
     g++-mingw-w64-x86-64-posix wine wine64

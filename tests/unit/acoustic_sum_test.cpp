@@ -1,12 +1,17 @@
 #include "quorin/core/analysis/acoustic_sum.h"
 #include "quorin/core/analysis/auto_eq.h"
 #include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/dsp/fft.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <limits>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -60,6 +65,93 @@ TEST(AcousticSum, OutputResponseIsTheCurveWithDelayPolarityAndVolume)
         const Complex expected =
             plain[i] * -half * std::polar(1.0, -2 * std::numbers::pi * grid()[i] * 1e-3);
         EXPECT_NEAR(std::abs(changed[i] - expected), 0, 1e-9 * std::abs(expected)) << frequency;
+    }
+}
+
+// The transform by its definition, term by term.
+std::vector<Complex> plainTransform(const std::vector<Complex> &values, bool inverse)
+{
+    const std::size_t size = values.size();
+    std::vector<Complex> result(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        for (std::size_t n = 0; n < size; ++n) {
+            const double angle = (inverse ? 2 : -2) * std::numbers::pi *
+                                 static_cast<double>((k * n) % size) / static_cast<double>(size);
+            result[k] += values[n] * std::polar(1.0, angle);
+        }
+    }
+    return result;
+}
+
+std::vector<Complex> testSignal(std::size_t size)
+{
+    std::vector<Complex> values(size);
+    for (std::size_t n = 0; n < size; ++n) {
+        const auto x = static_cast<double>(n);
+        values[n] = {std::sin(0.7 * x) + 0.1 * x, std::cos(1.3 * x * x)};
+    }
+    return values;
+}
+
+double largestDistance(const std::vector<Complex> &a, const std::vector<Complex> &b)
+{
+    double largest = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    return a.size() == b.size() ? largest : std::numeric_limits<double>::infinity();
+}
+
+// Powers of two, the factors with butterflies of their own (3, 5) and others (7, 11), odd
+// and even, for the complex and the real transforms.
+TEST(Fft, TransformsMatchTheirDefinitionAtEveryLength)
+{
+    for (const std::size_t size : {1, 2, 3, 4, 5, 6, 7, 8, 12, 14, 22, 60, 64, 77, 210, 1024}) {
+        const auto values = testSignal(size);
+        const double tolerance = 1e-12 * static_cast<double>(size * size);
+        for (const bool inverse : {false, true}) {
+            auto transformed = values;
+            inverse ? fft::inverse(transformed) : fft::forward(transformed);
+            EXPECT_LT(largestDistance(transformed, plainTransform(values, inverse)), tolerance)
+                << size << (inverse ? " inverse" : " forward");
+        }
+        std::vector<double> real;
+        for (const Complex value : values)
+            real.push_back(value.real());
+        auto expected = plainTransform({real.begin(), real.end()}, false);
+        expected.resize(size / 2 + 1);
+        const auto bins = fft::forwardReal(real);
+        EXPECT_LT(largestDistance(bins, expected), tolerance) << size << " real";
+        const auto back = fft::inverseReal(bins, size);
+        ASSERT_EQ(back.size(), size);
+        for (std::size_t n = 0; n < size; ++n)
+            EXPECT_NEAR(back[n] / static_cast<double>(size), real[n], tolerance) << size;
+    }
+}
+
+// A length with a general butterfly (its plan's buffer shared) and one without, from threads
+// that all ask at once.
+TEST(Fft, ThreadsShareThePlans)
+{
+    for (const std::size_t size : {4096, 7 * 11 * 13}) {
+        const auto values = testSignal(size);
+        auto expected = values;
+        fft::forward(expected);
+        std::vector<std::vector<Complex>> results(6, values);
+        std::vector<std::thread> threads;
+        for (auto &result : results) {
+            threads.emplace_back([&result] {
+                for (int repeat = 0; repeat < 20; ++repeat) {
+                    auto copy = result;
+                    fft::forward(copy);
+                    if (repeat == 19)
+                        result = std::move(copy);
+                }
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+        for (const auto &result : results)
+            EXPECT_EQ(result, expected) << size;
     }
 }
 

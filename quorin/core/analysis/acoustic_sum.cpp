@@ -2,12 +2,13 @@
 
 #include "quorin/core/analysis/auto_eq.h"
 #include "quorin/core/dsp/equalizer_response.h"
+#include "quorin/core/dsp/fft.h"
 #include "quorin/core/dsp/filters.h"
+#include "quorin/core/store/value_ranges.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace quorin::acoustic {
 namespace {
@@ -38,33 +39,6 @@ double heldAt(const std::vector<double> &frequencies, const std::vector<double> 
 
 } // namespace
 
-void fft(std::vector<Complex> &values, bool inverse)
-{
-    const std::size_t n = values.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(values[i], values[j]);
-    }
-    for (std::size_t length = 2; length <= n; length <<= 1) {
-        const double angle = (inverse ? 2 : -2) * std::numbers::pi / static_cast<double>(length);
-        const Complex step(std::cos(angle), std::sin(angle));
-        for (std::size_t start = 0; start < n; start += length) {
-            Complex turn(1, 0);
-            for (std::size_t k = 0; k < length / 2; ++k) {
-                const Complex even = values[start + k];
-                const Complex odd = values[start + k + length / 2] * turn;
-                values[start + k] = even + odd;
-                values[start + k + length / 2] = even - odd;
-                turn *= step;
-            }
-        }
-    }
-}
-
 Response outputResponse(const DataCenter &store, int channel)
 {
     const auto &frequencies = autoeq::gridFrequencies();
@@ -75,7 +49,7 @@ Response outputResponse(const DataCenter &store, int channel)
     model.initFilters(store, channel);
     const auto c = static_cast<std::size_t>(channel);
     const auto &mode = store.activeMode;
-    const double seconds = static_cast<double>(mode.delays[c]) * 0.02e-3;
+    const double seconds = static_cast<double>(mode.delays[c]) * (ranges::delay.step / 1000);
     const double scale = std::pow(10.0, static_cast<double>(mode.volumes[c]) / 100 / 20) *
                          (mode.phases[c] != 0 ? -1.0 : 1.0);
     for (std::size_t i = 0; i < frequencies.size(); ++i) {
@@ -100,25 +74,23 @@ std::vector<double> minimumPhase(const std::vector<double> &frequencies,
         levelsDb.size() - 1 -
         static_cast<std::size_t>(std::find_if(levelsDb.rbegin(), levelsDb.rend(), finite) -
                                  levelsDb.rbegin());
-    // ln |H| on the uniform grid, mirrored into a real, even sequence of 2 x uniformBins.
+    // ln |H| on the uniform grid: the lower half of a real, even spectrum of 2 x uniformBins.
     const std::size_t size = 2 * uniformBins;
-    std::vector<Complex> spectrum(size);
+    std::vector<fft::Complex> logMagnitude(uniformBins + 1);
     std::size_t next = first + 1;
     for (std::size_t k = 0; k <= uniformBins; ++k) {
         const double frequency = uniformTop * static_cast<double>(k) / uniformBins;
         const double level = heldAt(frequencies, levelsDb, first, last, frequency, next);
-        spectrum[k] = level * filters::ln10 / 20;
-        if (k > 0 && k < uniformBins)
-            spectrum[size - k] = spectrum[k];
+        logMagnitude[k] = level * filters::ln10 / 20;
     }
     // The real cepstrum, folded onto positive quefrencies: the complex cepstrum of the
     // minimum-phase system with that magnitude, whose transform is ln H.
-    fft(spectrum, true);
+    std::vector<double> cepstrum = fft::inverseReal(logMagnitude, size);
     for (std::size_t n = 0; n < size; ++n) {
         const double weight = n == 0 || n == uniformBins ? 1.0 : n < uniformBins ? 2.0 : 0.0;
-        spectrum[n] = weight * spectrum[n].real() / static_cast<double>(size);
+        cepstrum[n] = weight * cepstrum[n] / static_cast<double>(size);
     }
-    fft(spectrum, false);
+    const auto spectrum = fft::forwardReal(cepstrum);
     // The phase (the imaginary part of ln H) back at the given frequencies, linear between bins.
     for (std::size_t i = first; i <= last; ++i) {
         if (!std::isfinite(levelsDb[i]))
@@ -171,167 +143,8 @@ std::pair<double, double> crossoverRegion(const DataCenter &store, const std::ve
         }
     }
     if (high == 0)
-        return {20, 20000};
-    return {std::max(low, 20.0), std::min(high, 20000.0)};
-}
-
-Alignment align(const AlignmentRequest &request)
-{
-    const auto &frequencies = autoeq::gridFrequencies();
-    const std::size_t count = request.responses.size();
-    Alignment result{request.delays, request.inverted, 0, 0};
-    std::vector<std::size_t> points;
-    for (std::size_t i = 0; i < frequencies.size(); ++i) {
-        bool known = frequencies[i] >= request.lowHz && frequencies[i] <= request.highHz;
-        for (const auto &response : request.responses)
-            known = known && i < response.size() && std::isfinite(std::abs(response[i]));
-        if (known)
-            points.push_back(i);
-    }
-    if (count == 0 || points.empty())
-        return result;
-    // Each response moved by a shift of its delay (in steps, relative to its own) and a
-    // polarity flip, as the rows of a table over the points.
-    constexpr double stepSeconds = 0.02e-3;
-    constexpr std::int64_t maximum = 1000; // 20 ms in steps
-    std::vector<std::vector<Complex>> moved(count);
-    std::vector<std::vector<Complex>> step(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        for (const std::size_t i : points) {
-            moved[k].push_back(request.responses[k][i]);
-            step[k].push_back(std::polar(1.0, -filters::twoPi * frequencies[i] * stepSeconds));
-        }
-    }
-    const auto magnitudes = [&] {
-        std::vector<double> sums(points.size(), 0.0);
-        for (std::size_t k = 0; k < count; ++k) {
-            for (std::size_t p = 0; p < points.size(); ++p)
-                sums[p] += std::abs(moved[k][p]);
-        }
-        return sums;
-    }();
-    // The mean sum loss of the values valueAt(p) over the points.
-    const auto meanLoss = [&](const auto &valueAt) {
-        double sum = 0;
-        for (std::size_t p = 0; p < points.size(); ++p)
-            sum += 20 * std::log10(magnitudes[p] / std::abs(valueAt(p)));
-        return sum / static_cast<double>(points.size());
-    };
-    // The same mean loss but for rounding, from the product over the points of
-    // |value|^2 / magnitude^2, without a square root or a logarithm per point; minus infinity
-    // where a point cancels (nearly) fully, which only meanLoss counts as it should. On the
-    // grid's 1024 points at most the two differ by less than 1e-12 times (1 + the loss).
-    std::vector<double> inverseSquares(points.size());
-    for (std::size_t p = 0; p < points.size(); ++p)
-        inverseSquares[p] = 1 / (magnitudes[p] * magnitudes[p]);
-    const auto roughLoss = [&](const auto &valueAt) {
-        double mantissa = 1;
-        int exponent = 0;
-        for (std::size_t p = 0; p < points.size(); ++p) {
-            const Complex value = valueAt(p);
-            const double ratio =
-                (value.real() * value.real() + value.imag() * value.imag()) * inverseSquares[p];
-            if (!(ratio >= 1e-30))
-                return -std::numeric_limits<double>::infinity();
-            mantissa *= ratio;
-            // Eight ratios of at most about 1 and at least 1e-30 neither overflow nor underflow.
-            if (p % 8 == 7) {
-                int binary = 0;
-                mantissa = std::frexp(mantissa, &binary);
-                exponent += binary;
-            }
-        }
-        return -10 * (std::log10(mantissa) + exponent * std::log10(2.0)) /
-               static_cast<double>(points.size());
-    };
-    std::vector<Complex> total(points.size());
-    const auto sumAll = [&] {
-        std::fill(total.begin(), total.end(), Complex());
-        for (std::size_t k = 0; k < count; ++k) {
-            for (std::size_t p = 0; p < points.size(); ++p)
-                total[p] += moved[k][p];
-        }
-    };
-    sumAll();
-    result.lossBefore = meanLoss([&](std::size_t p) { return total[p]; });
-
-    // Output by output against the others (the first is the reference), every shift of
-    // -20 .. +20 ms and both polarities; a few rounds, until none moves.
-    std::vector<std::int64_t> shifts(count, 0);
-    std::vector<Complex> others(points.size());
-    std::vector<Complex> turned(points.size());
-    std::vector<Complex> rotation(points.size());
-    for (int round = 0; round < 4; ++round) {
-        bool changed = false;
-        for (std::size_t k = 1; k < count; ++k) {
-            for (std::size_t p = 0; p < points.size(); ++p)
-                others[p] = total[p] - moved[k][p];
-            double best = std::numeric_limits<double>::infinity();
-            std::int64_t bestShift = 0;
-            bool bestFlip = false;
-            for (std::size_t p = 0; p < points.size(); ++p)
-                rotation[p] = std::pow(step[k][p], static_cast<double>(-maximum));
-            for (std::int64_t shift = -maximum; shift <= maximum; ++shift) {
-                for (std::size_t p = 0; p < points.size(); ++p)
-                    turned[p] = rotation[p] * moved[k][p];
-                for (const bool flip : {false, true}) {
-                    // A flipped output's value, -(rotation * moved), is (-rotation) * moved to
-                    // the bit.
-                    const auto valueAt = [&](std::size_t p) {
-                        return flip ? others[p] - turned[p] : others[p] + turned[p];
-                    };
-                    // Only a loss below best + 1e-9 can be better: one plainly above that
-                    // by its rough value is not counted exactly.
-                    const double rough = roughLoss(valueAt);
-                    if (rough > best + 1e-9 + 1e-6 * (1 + std::abs(rough)))
-                        continue;
-                    const double loss = meanLoss(valueAt);
-                    // Of equal sums, the smaller change.
-                    const bool better =
-                        loss < best - 1e-9 ||
-                        (loss < best + 1e-9 && std::abs(shift) < std::abs(bestShift));
-                    if (better) {
-                        best = loss;
-                        bestShift = shift;
-                        bestFlip = flip;
-                    }
-                }
-                for (std::size_t p = 0; p < points.size(); ++p)
-                    rotation[p] *= step[k][p];
-            }
-            if (bestShift == 0 && !bestFlip)
-                continue;
-            changed = true;
-            shifts[k] += bestShift;
-            if (bestFlip)
-                result.inverted[k] = !result.inverted[k];
-            for (std::size_t p = 0; p < points.size(); ++p) {
-                moved[k][p] *=
-                    (bestFlip ? -1.0 : 1.0) * std::pow(step[k][p], static_cast<double>(bestShift));
-            }
-            sumAll();
-        }
-        if (!changed)
-            break;
-    }
-    result.lossAfter = meanLoss([&](std::size_t p) { return total[p]; });
-
-    // Only the differences matter: the output that needs the least delay keeps its own, the
-    // others move with it, within 0 .. 20 ms.
-    std::size_t least = 0;
-    for (std::size_t k = 1; k < count; ++k) {
-        if (request.delays[k] + shifts[k] < request.delays[least] + shifts[least])
-            least = k;
-    }
-    std::int64_t offset = -shifts[least];
-    std::int64_t highest = 0;
-    for (std::size_t k = 0; k < count; ++k)
-        highest = std::max(highest, request.delays[k] + shifts[k] + offset);
-    offset -= std::max<std::int64_t>(0, highest - maximum);
-    for (std::size_t k = 0; k < count; ++k)
-        result.delays[k] =
-            std::clamp<std::int64_t>(request.delays[k] + shifts[k] + offset, 0, maximum);
-    return result;
+        return {ranges::frequency.minimum, ranges::frequency.maximum};
+    return {std::max(low, ranges::frequency.minimum), std::min(high, ranges::frequency.maximum)};
 }
 
 Response product(const Response &a, const Response &b)

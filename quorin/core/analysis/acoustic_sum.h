@@ -2,6 +2,7 @@
 
 #include "quorin/core/files/measurement.h"
 #include "quorin/core/store/data_center.h"
+#include "quorin/core/store/value_ranges.h"
 
 #include <complex>
 #include <cstdint>
@@ -64,8 +65,8 @@ struct AlignmentRequest {
     std::vector<Response> responses;
     std::vector<std::int64_t> delays;
     std::vector<bool> inverted;
-    double lowHz = 20;
-    double highHz = 20000;
+    double lowHz = ranges::frequency.minimum;
+    double highHz = ranges::frequency.maximum;
 };
 
 // The delays (0.02 ms steps within the amplifier's 0 - 20 ms; the output that arrives last
@@ -79,8 +80,5 @@ struct Alignment {
     double lossAfter = 0;
 };
 Alignment align(const AlignmentRequest &request);
-
-// In-place discrete Fourier transform of a power-of-two length (inverse without the 1/n).
-void fft(std::vector<Complex> &values, bool inverse);
 
 } // namespace quorin::acoustic

@@ -18,7 +18,7 @@ Alignment alignByDistance(const Distances &centimetres, double celsius)
         if (!centimetres[output])
             continue;
         const double milliseconds = (farthest - *centimetres[output]) / perMillisecond;
-        const auto units = std::llround(milliseconds / 0.02);
+        const auto units = std::llround(milliseconds / ranges::delay.step);
         result.delays[output] = std::clamp<std::int64_t>(units, 0, maxDelayUnits);
         result.limited[output] = units > maxDelayUnits;
     }

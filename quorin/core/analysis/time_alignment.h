@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorin/core/store/data_center.h"
+#include "quorin/core/store/value_ranges.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +16,9 @@ inline constexpr double maxDistanceCm = 680; // about the amplifier's 20 ms at 2
 inline constexpr double defaultCelsius = 20;
 inline constexpr double minCelsius = -30;
 inline constexpr double maxCelsius = 60;
-inline constexpr std::int64_t maxDelayUnits = 1000; // 20 ms in the store's 0.02 ms
+// The longest delay in the store's units of the amplifier's step: 20 ms in 0.02 ms.
+inline constexpr auto maxDelayUnits =
+    static_cast<std::int64_t>(ranges::delay.maximum / ranges::delay.step + 0.5);
 
 // Metres per second in air at `celsius`: the one speed of sound of the program, for the
 // alignment below and for the distance shown beside every delay.

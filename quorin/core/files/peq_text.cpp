@@ -1,5 +1,6 @@
 #include "quorin/core/files/peq_text.h"
 
+#include "quorin/core/files/peq_text_format.h"
 #include "quorin/core/files/text_lines.h"
 #include "quorin/core/store/value_ranges.h"
 
@@ -20,8 +21,6 @@ constexpr double minFrequency = ranges::frequency.minimum, maxFrequency = ranges
 constexpr double minVolume = ranges::outputVolume.minimum, maxVolume = ranges::outputVolume.maximum;
 constexpr double butterworthQ = 0.7071;
 constexpr std::int64_t passSlope = -12;
-// The comment by which a file says that its filter numbers are band numbers.
-constexpr std::string_view bandNumbersComment = "Filter N is band N of the output.";
 
 // The Q of a band `octaves` wide.
 double qOfBandwidth(double octaves)
@@ -177,6 +176,77 @@ std::optional<CrossOverModel> readCrossOverComment(std::string_view rest)
     return CrossOverModel{high->first, high->second, low->first, low->second};
 }
 
+// A file read line by line: what it sets, the problems found, and whether any line was one of
+// an equalizer file (a Preamp, filter or crossover line, read or not).
+struct PeqReading {
+    PeqText parsed;
+    std::vector<PeqProblem> problems;
+    bool recognised = false;
+
+    // The text of a "#" line after the "#".
+    void comment(std::string_view comment, int number)
+    {
+        if (startsWithNoCase(comment, bandNumbersComment)) {
+            parsed.bandNumbers = true;
+        } else if (startsWithNoCase(comment, "Crossover:")) {
+            recognised = true;
+            parsed.crossOver = readCrossOverComment(comment.substr(10));
+            if (!parsed.crossOver) {
+                problems.push_back(problem(PeqProblem::Kind::unreadable, number,
+                                           "the crossover comment cannot be read"));
+            }
+        }
+    }
+
+    // "Preamp: -6.2 dB"; false for a line that is none.
+    bool preamp(std::string_view line, int number)
+    {
+        const auto colon = line.find(':');
+        if (!startsWithNoCase(line, "Preamp") || colon == std::string_view::npos)
+            return false;
+        recognised = true;
+        const auto words = splitWords(line.substr(colon + 1));
+        const auto value = words.empty() ? std::nullopt : parseNumber(words[0]);
+        if (!value || words.size() > 2 || (words.size() == 2 && upper(words[1]) != "DB")) {
+            problems.push_back(
+                problem(PeqProblem::Kind::unreadable, number, "Preamp needs a number of dB"));
+            return true;
+        }
+        parsed.preamp = parsed.preamp.value_or(0) + *value;
+        return true;
+    }
+
+    // "Filter 1: ..." or "Filter: ..."; any other line ("Filter Settings file") is a header
+    // or a note.
+    void filter(std::string_view line, int number)
+    {
+        const auto afterWord = trim(line.substr(std::min<std::size_t>(6, line.size())));
+        if (!startsWithNoCase(line, "Filter") || afterWord.empty() ||
+            !(afterWord.front() == ':' || (afterWord.front() >= '0' && afterWord.front() <= '9'))) {
+            return;
+        }
+        recognised = true;
+        const auto colon = line.find(':');
+        const auto label = trim(line.substr(6, colon == std::string_view::npos ? 0 : colon - 6));
+        if (colon == std::string_view::npos ||
+            !std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            problems.push_back(
+                problem(PeqProblem::Kind::unreadable, number, "expected \"Filter N: ...\""));
+            return;
+        }
+        auto read = readFilter(line.substr(colon + 1), number);
+        if (const auto *refused = std::get_if<PeqProblem>(&read)) {
+            problems.push_back(*refused);
+        } else if (auto &filter = std::get<std::optional<PeqFilter>>(read)) {
+            // A number too long for an int is no band's: 0, as for "Filter:".
+            if (std::from_chars(label.data(), label.data() + label.size(), filter->number).ec !=
+                std::errc{})
+                filter->number = 0;
+            parsed.filters.push_back(*filter);
+        }
+    }
+};
+
 // `value` within [low, high] and on the field's grid, as a whole number of grid steps, noting
 // where it moved: as out of range when it was, otherwise as off the grid.
 std::int64_t fitNoted(double value, double low, double high, int line, PeqClamp::Field field,
@@ -195,29 +265,140 @@ std::int64_t fitNoted(double value, double low, double high, int line, PeqClamp:
     return steps;
 }
 
-// Whether a peaking filter's gain is 0 dB on the amplifier's grid, where the filter changes
-// nothing. The range holds 0 with half a step to either side, so clamping first changes
-// nothing but keeps a huge gain from overflowing.
-bool flatOnTheGrid(double gain)
-{
-    return std::llround(std::clamp(gain, minGain, maxGain) / ranges::gain.step) == 0;
-}
-
-std::string fixed(double value, int decimals)
-{
-    std::ostringstream out;
-    out.setf(std::ios::fixed);
-    out.precision(decimals);
-    out << value;
-    return out.str();
-}
-
 // A number as a file would write it: "-6.2", "63.5", "1.41".
 std::string shortest(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", value);
     return text;
+}
+
+// A file's filters by kind: the peaking ones that change something, those of 0 dB on the
+// grid (listed as dropped), and its high- and low-pass; a second pass filter is a problem.
+struct SortedFilters {
+    std::vector<PeqFilter> peaks;
+    std::vector<PeqClamp> dropped;
+    const PeqFilter *highPass = nullptr;
+    const PeqFilter *lowPass = nullptr;
+};
+
+SortedFilters sortedFilters(const PeqText &text, std::vector<PeqProblem> &problems)
+{
+    SortedFilters sorted;
+    for (const auto &filter : text.filters) {
+        if (filter.kind == PeqKind::peaking) {
+            // A filter of 0 dB changes nothing, so it neither takes a band nor changes one;
+            // one that only comes to 0 dB on the grid is listed, since its line is not taken.
+            if (!flatOnTheGrid(filter.gain))
+                sorted.peaks.push_back(filter);
+            else if (filter.gain != 0)
+                sorted.dropped.push_back({filter.line, PeqClamp::Field::gain, filter.gain, 0,
+                                          PeqClamp::Reason::dropped});
+            continue;
+        }
+        const PeqFilter *&pass =
+            filter.kind == PeqKind::highPass ? sorted.highPass : sorted.lowPass;
+        if (pass) {
+            problems.push_back(problem(PeqProblem::Kind::secondPassFilter, filter.line,
+                                       "the crossover has one high-pass and one low-pass"));
+        }
+        pass = &filter;
+    }
+    return sorted;
+}
+
+// The bands the amplifier has.
+std::vector<int> enabledBands(const DataCenter &store)
+{
+    std::vector<int> free;
+    for (int band = 0; band < bandCount; ++band) {
+        if (isBandEnabled(store.eqTotal, band))
+            free.push_back(band);
+    }
+    return free;
+}
+
+// A file that numbers its filters by band puts each back on its own band, so that an export
+// comes back as it was even where the nearest band would be another (two bands at one
+// frequency, a flat band nearer than the filter's own). The bands taken leave `free`.
+std::vector<std::optional<int>> ownBands(const std::vector<PeqFilter> &peaks, bool bandNumbers,
+                                         std::vector<int> &free)
+{
+    std::vector<std::optional<int>> own(peaks.size());
+    if (!bandNumbers)
+        return own;
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const auto found = std::find(free.begin(), free.end(), peaks[i].number - 1);
+        if (found != free.end()) {
+            own[i] = *found;
+            free.erase(found);
+        }
+    }
+    return own;
+}
+
+// The free band nearest to `frequency` on a log scale, so that the boxes stay in frequency
+// order; taken from `free`.
+int takeNearest(std::vector<int> &free, const BandList &bands, std::int64_t frequency)
+{
+    const auto nearest = std::min_element(free.begin(), free.end(), [&](int a, int b) {
+        const auto distance = [&](int band) {
+            const auto bandFrequency =
+                std::max<std::int64_t>(1, bands[static_cast<std::size_t>(band)].frequency);
+            return std::abs(
+                std::log(static_cast<double>(bandFrequency) / static_cast<double>(frequency)));
+        };
+        return distance(a) < distance(b);
+    });
+    const int chosen = *nearest;
+    free.erase(nearest);
+    return chosen;
+}
+
+// The peaking filters, in ascending frequency, each on its own band or the nearest free one,
+// within the ranges and on the grid.
+void placePeaks(std::vector<PeqFilter> peaks, bool bandNumbers, std::vector<int> free,
+                PeqImport &plan)
+{
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const auto &a, const auto &b) { return a.frequency < b.frequency; });
+    const auto own = ownBands(peaks, bandNumbers, free);
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const auto &peak = peaks[i];
+        using Field = PeqClamp::Field;
+        const std::int64_t frequency = fitNoted(peak.frequency, minFrequency, maxFrequency,
+                                                peak.line, Field::frequency, plan.clamped);
+        const std::int64_t quarters =
+            fitNoted(peak.gain, minGain, maxGain, peak.line, Field::gain, plan.clamped);
+        const std::int64_t tenths = fitNoted(peak.q, minQ, maxQ, peak.line, Field::q, plan.clamped);
+        const int chosen = own[i] ? *own[i] : takeNearest(free, plan.bands, frequency);
+        auto &band = plan.bands[static_cast<std::size_t>(chosen)];
+        band.gain = quarters * 25;
+        band.frequency = frequency;
+        band.qValue = tenths;
+        band.active = band.gain != 0 ? 1 : 0;
+    }
+}
+
+// The crossover a file sets: its comment's, or the output's, with its high- and low-pass at
+// 12 dB/oct.
+CrossOverModel importedCrossOver(const PeqText &text, const SortedFilters &sorted,
+                                 const CrossOverModel &current, std::vector<PeqClamp> &clamped)
+{
+    CrossOverModel crossOver = text.crossOver.value_or(current);
+    if (sorted.highPass) {
+        crossOver.highFrequency =
+            fitNoted(sorted.highPass->frequency, minFrequency, maxFrequency, sorted.highPass->line,
+                     PeqClamp::Field::frequency, clamped);
+        crossOver.highSlope = passSlope;
+    }
+    if (sorted.lowPass) {
+        crossOver.lowFrequency =
+            fitNoted(sorted.lowPass->frequency, minFrequency, maxFrequency, sorted.lowPass->line,
+                     PeqClamp::Field::frequency, clamped);
+        crossOver.lowSlope = passSlope;
+    }
+    return crossOver;
 }
 
 } // namespace
@@ -268,75 +449,27 @@ int PeqClamp::decimals(Field field)
 
 std::variant<PeqText, std::vector<PeqProblem>> parsePeqText(std::string_view text)
 {
-    PeqText parsed;
-    std::vector<PeqProblem> problems;
+    PeqReading reading;
     int number = 0;
-    bool recognised = false; // a Preamp, filter or crossover line, read or not
     for (const auto raw : splitLines(text)) {
         ++number;
         const auto line = trim(raw);
         if (line.empty())
             continue;
-        if (line.front() == '#') {
-            const auto comment = trim(line.substr(1));
-            if (startsWithNoCase(comment, bandNumbersComment)) {
-                parsed.bandNumbers = true;
-            } else if (startsWithNoCase(comment, "Crossover:")) {
-                recognised = true;
-                parsed.crossOver = readCrossOverComment(comment.substr(10));
-                if (!parsed.crossOver) {
-                    problems.push_back(problem(PeqProblem::Kind::unreadable, number,
-                                               "the crossover comment cannot be read"));
-                }
-            }
-            continue;
-        }
-        const auto colon = line.find(':');
-        if (startsWithNoCase(line, "Preamp") && colon != std::string_view::npos) {
-            recognised = true;
-            const auto words = splitWords(line.substr(colon + 1));
-            const auto value = words.empty() ? std::nullopt : parseNumber(words[0]);
-            if (!value || words.size() > 2 || (words.size() == 2 && upper(words[1]) != "DB")) {
-                problems.push_back(
-                    problem(PeqProblem::Kind::unreadable, number, "Preamp needs a number of dB"));
-                continue;
-            }
-            parsed.preamp = parsed.preamp.value_or(0) + *value;
-            continue;
-        }
-        // "Filter 1:" or "Filter:"; "Filter Settings file" is a header.
-        const auto afterWord = trim(line.substr(std::min<std::size_t>(6, line.size())));
-        if (!startsWithNoCase(line, "Filter") || afterWord.empty() ||
-            !(afterWord.front() == ':' || (afterWord.front() >= '0' && afterWord.front() <= '9'))) {
-            continue; // a header or a note
-        }
-        recognised = true;
-        const auto label = trim(line.substr(6, colon == std::string_view::npos ? 0 : colon - 6));
-        if (colon == std::string_view::npos ||
-            !std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            problems.push_back(
-                problem(PeqProblem::Kind::unreadable, number, "expected \"Filter N: ...\""));
-            continue;
-        }
-        auto read = readFilter(line.substr(colon + 1), number);
-        if (const auto *refused = std::get_if<PeqProblem>(&read)) {
-            problems.push_back(*refused);
-        } else if (auto &filter = std::get<std::optional<PeqFilter>>(read)) {
-            // A number too long for an int is no band's: 0, as for "Filter:".
-            if (std::from_chars(label.data(), label.data() + label.size(), filter->number).ec !=
-                std::errc{})
-                filter->number = 0;
-            parsed.filters.push_back(*filter);
-        }
+        if (line.front() == '#')
+            reading.comment(trim(line.substr(1)), number);
+        else if (!reading.preamp(line, number))
+            reading.filter(line, number);
     }
     // Anything else (an empty, binary or measurement file) would set the output flat.
-    if (!recognised && problems.empty()) {
-        problems.push_back(problem(PeqProblem::Kind::noFilters, 0,
-                                   "no Preamp or filter lines found: not an equalizer file"));
+    if (!reading.recognised && reading.problems.empty()) {
+        reading.problems.push_back(
+            problem(PeqProblem::Kind::noFilters, 0,
+                    "no Preamp or filter lines found: not an equalizer file"));
     }
-    if (!problems.empty())
-        return problems;
-    return parsed;
+    if (!reading.problems.empty())
+        return reading.problems;
+    return reading.parsed;
 }
 
 std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &text,
@@ -344,42 +477,18 @@ std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &te
 {
     if (!isChannel(channel))
         return std::vector{problem(PeqProblem::Kind::unreadable, 0, "no such output")};
+    const auto c = static_cast<std::size_t>(channel);
     std::vector<PeqProblem> problems;
-    std::vector<PeqFilter> peaks;
-    std::vector<PeqClamp> dropped;
-    const PeqFilter *highPass = nullptr;
-    const PeqFilter *lowPass = nullptr;
-    for (const auto &filter : text.filters) {
-        if (filter.kind == PeqKind::peaking) {
-            // A filter of 0 dB changes nothing, so it neither takes a band nor changes one;
-            // one that only comes to 0 dB on the grid is listed, since its line is not taken.
-            if (!flatOnTheGrid(filter.gain))
-                peaks.push_back(filter);
-            else if (filter.gain != 0)
-                dropped.push_back({filter.line, PeqClamp::Field::gain, filter.gain, 0,
-                                   PeqClamp::Reason::dropped});
-            continue;
-        }
-        const PeqFilter *&pass = filter.kind == PeqKind::highPass ? highPass : lowPass;
-        if (pass) {
-            problems.push_back(problem(PeqProblem::Kind::secondPassFilter, filter.line,
-                                       "the crossover has one high-pass and one low-pass"));
-        }
-        pass = &filter;
-    }
-    std::vector<int> free;
-    for (int band = 0; band < bandCount; ++band) {
-        if (isBandEnabled(store.eqTotal, band))
-            free.push_back(band);
-    }
+    SortedFilters sorted = sortedFilters(text, problems);
+    const std::vector<int> free = enabledBands(store);
     const auto usable = std::min<std::size_t>(
-        free.size(), static_cast<std::size_t>(std::max<std::int64_t>(
-                         0, store.eqValidNumbers[static_cast<std::size_t>(channel / 2)])));
-    if (peaks.size() > usable) {
+        free.size(),
+        static_cast<std::size_t>(std::max<std::int64_t>(0, store.eqValidNumbers[c / 2])));
+    if (sorted.peaks.size() > usable) {
         problems.push_back(problem(PeqProblem::Kind::tooManyFilters, 0,
-                                   std::to_string(peaks.size()) + " PK filters, but " +
-                                       outputNames[static_cast<std::size_t>(channel)].data() +
-                                       " has " + std::to_string(usable) + " usable bands"));
+                                   std::to_string(sorted.peaks.size()) + " PK filters, but " +
+                                       outputNames[c].data() + " has " + std::to_string(usable) +
+                                       " usable bands"));
     }
     if (!problems.empty()) {
         std::stable_sort(problems.begin(), problems.end(),
@@ -388,190 +497,24 @@ std::variant<PeqImport, std::vector<PeqProblem>> planPeqImport(const PeqText &te
     }
 
     PeqImport plan;
-    plan.clamped = std::move(dropped);
+    plan.clamped = std::move(sorted.dropped);
     const auto &mode = store.activeMode;
-    plan.bands = mode.equalizers[static_cast<std::size_t>(channel)];
+    plan.bands = mode.equalizers[c];
     for (auto &band : plan.bands) {
         band.gain = 0;
         band.active = 0;
     }
-    std::stable_sort(peaks.begin(), peaks.end(),
-                     [](const auto &a, const auto &b) { return a.frequency < b.frequency; });
-    // A file that numbers its filters by band puts each back on its own band, so that an
-    // export comes back as it was even where the nearest band would be another (two bands at
-    // one frequency, a flat band nearer than the filter's own).
-    std::vector<std::optional<int>> ownBand(peaks.size());
-    if (text.bandNumbers) {
-        for (std::size_t i = 0; i < peaks.size(); ++i) {
-            const auto own = std::find(free.begin(), free.end(), peaks[i].number - 1);
-            if (own != free.end()) {
-                ownBand[i] = *own;
-                free.erase(own);
-            }
-        }
-    }
-    for (std::size_t i = 0; i < peaks.size(); ++i) {
-        const auto &peak = peaks[i];
-        using Field = PeqClamp::Field;
-        const std::int64_t frequency = fitNoted(peak.frequency, minFrequency, maxFrequency,
-                                                peak.line, Field::frequency, plan.clamped);
-        const std::int64_t quarters =
-            fitNoted(peak.gain, minGain, maxGain, peak.line, Field::gain, plan.clamped);
-        const std::int64_t tenths = fitNoted(peak.q, minQ, maxQ, peak.line, Field::q, plan.clamped);
-        int chosen = 0;
-        if (ownBand[i]) {
-            chosen = *ownBand[i];
-        } else {
-            // The free band nearest on a log scale, so that the boxes stay in frequency order.
-            const auto nearest = std::min_element(free.begin(), free.end(), [&](int a, int b) {
-                const auto distance = [&](int band) {
-                    const auto bandFrequency = std::max<std::int64_t>(
-                        1, plan.bands[static_cast<std::size_t>(band)].frequency);
-                    return std::abs(std::log(static_cast<double>(bandFrequency) /
-                                             static_cast<double>(frequency)));
-                };
-                return distance(a) < distance(b);
-            });
-            chosen = *nearest;
-            free.erase(nearest);
-        }
-        auto &band = plan.bands[static_cast<std::size_t>(chosen)];
-        band.gain = quarters * 25;
-        band.frequency = frequency;
-        band.qValue = tenths;
-        band.active = band.gain != 0 ? 1 : 0;
-    }
-
-    if (text.crossOver || highPass || lowPass) {
-        CrossOverModel crossOver =
-            text.crossOver.value_or(mode.crossOvers[static_cast<std::size_t>(channel)]);
-        if (highPass) {
-            crossOver.highFrequency =
-                fitNoted(highPass->frequency, minFrequency, maxFrequency, highPass->line,
-                         PeqClamp::Field::frequency, plan.clamped);
-            crossOver.highSlope = passSlope;
-        }
-        if (lowPass) {
-            crossOver.lowFrequency =
-                fitNoted(lowPass->frequency, minFrequency, maxFrequency, lowPass->line,
-                         PeqClamp::Field::frequency, plan.clamped);
-            crossOver.lowSlope = passSlope;
-        }
-        plan.crossOver = crossOver;
-    }
+    placePeaks(std::move(sorted.peaks), text.bandNumbers, free, plan);
+    if (text.crossOver || sorted.highPass || sorted.lowPass)
+        plan.crossOver = importedCrossOver(text, sorted, mode.crossOvers[c], plan.clamped);
     if (text.preamp) {
-        const double volume =
-            static_cast<double>(mode.volumes[static_cast<std::size_t>(channel)]) / 100 +
-            *text.preamp;
+        const double volume = static_cast<double>(mode.volumes[c]) / 100 + *text.preamp;
         plan.volume =
             fitNoted(volume, minVolume, maxVolume, 0, PeqClamp::Field::volume, plan.clamped) * 25;
     }
     std::stable_sort(plan.clamped.begin(), plan.clamped.end(),
                      [](const auto &a, const auto &b) { return a.line < b.line; });
     return plan;
-}
-
-std::string toPeqText(const DataCenter &store, int channel)
-{
-    if (!isChannel(channel))
-        return {};
-    const auto c = static_cast<std::size_t>(channel);
-    const auto &mode = store.activeMode;
-    std::string text = "# Norvane: the equalizer of output " + std::string(outputNames[c]) + "\n";
-    text += "# The output volume (" + fixed(static_cast<double>(mode.volumes[c]) / 100, 2) +
-            " dB) is not part of this file.\n";
-    text += "# " + std::string(bandNumbersComment) + "\n";
-
-    // A stored preset may hold what the amplifier's screens never set and an import refuses;
-    // such a value is written as the import would take it, and a note says so.
-    std::string notes;
-    const auto note = [&notes](const std::string &line) { notes += "# " + line + "\n"; };
-    // "HP 60 Hz 12 dB/oct", within what the crossover comment's reader takes.
-    const auto passFilter = [&note](const std::string &type, const std::string &name,
-                                    std::int64_t frequency, std::int64_t slope) {
-        const auto fitted = std::clamp(frequency, static_cast<std::int64_t>(minFrequency),
-                                       static_cast<std::int64_t>(maxFrequency));
-        if (fitted != frequency) {
-            note("The " + name + " at " + std::to_string(frequency) + " Hz is written at " +
-                 std::to_string(fitted) + " Hz, the nearest frequency the amplifier takes.");
-        }
-        // The screens draw a slope the amplifier lacks as no filter at all.
-        std::int64_t kept = 0;
-        if (std::find(crossOverSlopes.begin(), crossOverSlopes.end(), slope) !=
-            crossOverSlopes.end()) {
-            kept = slope;
-        } else {
-            note("The " + name + " slope " + std::to_string(-slope) +
-                 " dB/oct is none the amplifier has: written off (0 dB/oct).");
-        }
-        return type + " " + std::to_string(fitted) + " Hz " + std::to_string(-kept) + " dB/oct";
-    };
-    const auto &crossOver = mode.crossOvers[c];
-    const std::string highPass =
-        passFilter("HP", "high-pass", crossOver.highFrequency, crossOver.highSlope);
-    const std::string lowPass =
-        passFilter("LP", "low-pass", crossOver.lowFrequency, crossOver.lowSlope);
-    const std::string crossOverLine = "# Crossover: " + highPass + "; " + lowPass + "\n";
-
-    // The bands an import can take back: with a gain, on a band the amplifier has, and at a
-    // frequency where a filter does something.
-    const auto &bands = mode.equalizers[c];
-    std::vector<int> written;
-    for (int band = 0; band < bandCount; ++band) {
-        const auto &model = bands[static_cast<std::size_t>(band)];
-        if (model.gain == 0)
-            continue;
-        const std::string name = "Band " + std::to_string(band + 1);
-        if (!isBandEnabled(store.eqTotal, band)) {
-            note(name + " is left out: this amplifier has no such band.");
-        } else if (model.frequency <= 0) {
-            note(name + " is left out: at " + std::to_string(model.frequency) +
-                 " Hz a filter changes nothing.");
-        } else {
-            written.push_back(band);
-        }
-    }
-    // No more filters on than the output may have on (a band whose gain is 0 dB on the grid
-    // takes none): the bands switched off go OFF first, then the highest.
-    const auto allowed =
-        static_cast<std::size_t>(std::max<std::int64_t>(0, store.eqValidNumbers[c / 2]));
-    std::vector<int> byPriority;
-    std::copy_if(written.begin(), written.end(), std::back_inserter(byPriority), [&](int band) {
-        return !flatOnTheGrid(static_cast<double>(bands[static_cast<std::size_t>(band)].gain) /
-                              100);
-    });
-    std::vector<bool> on(bandCount, true);
-    if (byPriority.size() > allowed) {
-        std::stable_partition(byPriority.begin(), byPriority.end(), [&](int band) {
-            return bands[static_cast<std::size_t>(band)].active != 0;
-        });
-        for (std::size_t i = allowed; i < byPriority.size(); ++i)
-            on[static_cast<std::size_t>(byPriority[i])] = false;
-        for (const int band : written) {
-            if (!on[static_cast<std::size_t>(band)]) {
-                note("Band " + std::to_string(band + 1) + " is written OFF: output " +
-                     std::string(outputNames[c]) + " may have " + std::to_string(allowed) +
-                     " bands on.");
-            }
-        }
-    }
-    std::string filters;
-    for (const int band : written) {
-        const auto &model = bands[static_cast<std::size_t>(band)];
-        std::int64_t tenths = model.qValue;
-        if (tenths <= 0) {
-            tenths = 1;
-            note("Band " + std::to_string(band + 1) + " has Q " +
-                 fixed(static_cast<double>(model.qValue) / 10, 1) +
-                 ", which the amplifier cannot take: written as Q 0.1.");
-        }
-        filters += "Filter " + std::to_string(band + 1) + ": " +
-                   (on[static_cast<std::size_t>(band)] ? "ON" : "OFF") + " PK Fc " +
-                   std::to_string(model.frequency) + " Hz Gain " +
-                   fixed(static_cast<double>(model.gain) / 100, 2) + " dB Q " +
-                   fixed(static_cast<double>(tenths) / 10, 1) + "\n";
-    }
-    return text + notes + crossOverLine + filters;
 }
 
 } // namespace quorin::tuning
