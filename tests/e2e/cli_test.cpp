@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <tuple>
 
 namespace quorin::testing {
@@ -456,6 +457,22 @@ TEST_F(CliTest, HelpAndManPageNameEveryCommandAndOption)
                 << words << " --" << option.name;
             EXPECT_NE(group.output.find("--" + option.name + " "), std::string::npos)
                 << words << " --" << option.name;
+        }
+    }
+}
+
+// The command is found among the words before its options are known, so an option's name must
+// take a value in every command that has it, or in none.
+TEST(CliTable, OptionsOfOneNameTakeAValueAlike)
+{
+    std::map<std::string, bool> takesValue;
+    for (const auto &option : norvane_cli::globalOptions())
+        takesValue[option.name] = !option.valueName.empty();
+    for (const auto &command : norvane_cli::commands()) {
+        for (const auto &option : command.options) {
+            const auto [known, added] = takesValue.emplace(option.name, !option.valueName.empty());
+            EXPECT_EQ(known->second, !option.valueName.empty())
+                << command.words() << " --" << option.name;
         }
     }
 }

@@ -1,13 +1,23 @@
 // The preset commands on a file alone: new, dump, diff, curve, slices and the parametric-EQ
 // text in and out.
 
+#include "quorin/core/store/value_ranges.h"
 #include "tools/norvane-cli/command_table.h"
 #include "tools/norvane-cli/preset_commands.h"
 
+#include <cstdio>
 #include <iostream>
 
 namespace norvane_cli {
 namespace {
+
+// A step of the table of ranges as the help writes it: "0.02", "0.25".
+std::string shown(double step)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", step);
+    return text;
+}
 
 OptionSpec modeOption()
 {
@@ -84,10 +94,11 @@ std::vector<CommandSpec> presetFileCommands()
          .synopsis = "FILE",
          .usage = {},
          .summary = "print a preset file's parameters as JSON",
-         .description =
-             "Prints the file's parameters as one line of JSON: volumes and gains in\n"
-             "hundredths of a dB, frequencies in Hz, Q times 10, delays in 0.02 ms, mix\n"
-             "cells in percent with one phase flag per input.\n",
+         .description = "Prints the file's parameters as one line of JSON: volumes and gains in\n"
+                        "hundredths of a dB, frequencies in Hz, Q times 10, delays in " +
+                        shown(quorin::ranges::delay.step) +
+                        " ms, mix\n"
+                        "cells in percent with one phase flag per input.\n",
          .options = {},
          .run = runDump},
         {.group = "preset",
@@ -141,7 +152,10 @@ std::vector<CommandSpec> presetFileCommands()
              "filter back on its own band); the other bands go to 0 dB. A Preamp is added\n"
              "to the output volume; HP and LP lines (Q 0.707) set the crossover at\n"
              "12 dB/oct. Values outside the amplifier's ranges or between the steps of its\n"
-             "grid (0.25 dB, 1 Hz, Q 0.1) are moved into range and onto the grid, and\n"
+             "grid (" +
+             shown(quorin::ranges::gain.step) + " dB, " + shown(quorin::ranges::frequency.step) +
+             " Hz, Q " + shown(quorin::ranges::qValue.step) +
+             ") are moved into range and onto the grid, and\n"
              "listed; a filter whose gain comes to 0 dB on the grid is left out and listed.\n"
              "A filter the amplifier cannot do, or more PK filters than the output may have\n"
              "on, refuses the whole file (exit 2, FILE unchanged). When every allowance of\n"
