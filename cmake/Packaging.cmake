@@ -37,8 +37,7 @@ configure_file(${linux}/org.norvane.Norvane.metainfo.xml
                ${CMAKE_BINARY_DIR}/package/org.norvane.Norvane.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/package/org.norvane.Norvane.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-configure_file(${PROJECT_SOURCE_DIR}/tools/norvane-cli/norvane-cli.1
-               ${CMAKE_BINARY_DIR}/package/norvane-cli.1 @ONLY)
+# Written at build time from the table of commands (tools/norvane-cli/CMakeLists.txt).
 install(FILES ${CMAKE_BINARY_DIR}/package/norvane-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)

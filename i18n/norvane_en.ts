@@ -766,6 +766,13 @@ Linked, both sides are the same: which side should be copied to the other?</tran
     </message>
 </context>
 <context>
+    <name>quorin::FileFormats</name>
+    <message>
+        <source>文本文件</source>
+        <translation>Text files</translation>
+    </message>
+</context>
+<context>
     <name>quorin::FileResultText</name>
     <message>
         <source>音量</source>

@@ -3,6 +3,7 @@
 #include "tests/unit/core_test_support.h"
 
 #include "quorin/core/files/config.h"
+#include "tools/norvane-cli/command_table.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <tuple>
 
 namespace quorin::testing {
@@ -181,9 +183,11 @@ TEST_P(CliFailures, EndWithOneLineAndTheirExitCode)
     std::ofstream(folder / "delay.tuner", std::ios::binary)
         .write(reinterpret_cast<const char *>(Config::encode(delayed).data()),
                static_cast<std::streamsize>(presetFileSize));
+    ASSERT_TRUE(Config::save(folder / "plain.tuner"));
+    std::ofstream(folder / "noise.bin", std::ios::binary) << std::string("RIFF\0\0\0\0WAVE", 12);
     std::string arguments = GetParam().arguments;
-    const auto slot = arguments.find("FOLDER");
-    if (slot != std::string::npos)
+    for (auto slot = arguments.find("FOLDER"); slot != std::string::npos;
+         slot = arguments.find("FOLDER", slot))
         arguments.replace(slot, 6, folder.string());
     const CliRun run = runCli(arguments, folder);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.errors;
@@ -221,7 +225,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"preset_bad_mode", "preset curve FOLDER/none.tuner --mode x --output 0", 2,
                     "--mode must be a mode from 0 to 5"},
         FailureCase{"preset_new_nowhere", "preset new FOLDER/absent/out.tuner", 2,
-                    "absent/out.tuner: cannot create the file"}),
+                    "absent/out.tuner: cannot create the file"},
+        FailureCase{"unknown_preset_command", "preset fly FOLDER/out.tuner", 2,
+                    "preset: unknown command 'fly'"},
+        // Each command takes only its own options (and the global ones), wherever they stand.
+        FailureCase{"stray_option_before_the_file", "preset new --bands 3 FOLDER/out.tuner", 2,
+                    "preset new does not take --bands"},
+        FailureCase{"stray_option_of_another_command", "preset dump FOLDER/plain.tuner --bands 3",
+                    2, "preset dump does not take --bands"},
+        FailureCase{"stray_flag", "preset curve FOLDER/plain.tuner --mode 0 --output 0 --dry-run",
+                    2, "preset curve does not take --dry-run"},
+        FailureCase{"stray_short_form", "preset slices FOLDER/plain.tuner -q 1-2", 2,
+                    "preset slices does not take --q"},
+        FailureCase{"stray_option_on_a_device_command",
+                    "--simulate device pull FOLDER/out.tuner --mode 0", 2,
+                    "device pull does not take --mode"},
+        FailureCase{"option_given_twice",
+                    "preset peq-export FOLDER/plain.tuner --output 0 --mode 0 --mode 1", 2,
+                    "--mode is given twice"},
+        FailureCase{"too_many_files",
+                    "preset peq-export FOLDER/plain.tuner --mode 0 --output 0 "
+                    "FOLDER/a.txt FOLDER/out.tuner",
+                    2, "preset peq-export needs exactly one FILE"},
+        // A measurement is read by the format its name or content gives.
+        FailureCase{"measurement_of_no_known_format",
+                    "preset response FOLDER/plain.tuner --mode 0 --outputs 0 "
+                    "--measurement 0=FOLDER/noise.bin",
+                    2, "noise.bin: not a file of a known format (text (txt, csv, frd))"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A refused equalizer file leaves the preset file as it was; an accepted one changes only
@@ -399,6 +429,52 @@ TEST_F(CliTest, AlignmentOfATwoWay)
     ASSERT_TRUE(Config::decode(readAll(folder / "amp.tuner"), saved));
     EXPECT_EQ(saved.modes[0].delays[0], 20);
     EXPECT_EQ(saved.modes[0].phases[6], 1);
+}
+
+// The help on every level, and the man page, come from the table: each names every command and
+// option of it.
+TEST_F(CliTest, HelpAndManPageNameEveryCommandAndOption)
+{
+    const CliRun top = runCli("--help", folder);
+    ASSERT_EQ(top.exitCode, 0);
+    const std::string manPage = norvane_cli::manPage("<<COMMANDS>>\n");
+    for (const auto &command : norvane_cli::commands()) {
+        const std::string words = command.words();
+        EXPECT_NE(top.output.find("\n  " + words + " "), std::string::npos) << words;
+        std::string roffName; // dashes as roff writes them
+        for (const char c : command.name)
+            roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manPage.find(command.group + " " + roffName + "\\fR"), std::string::npos)
+            << words;
+        const CliRun group = runCli(command.group + " --help", folder);
+        EXPECT_NE(group.output.find("\n  " + words + " "), std::string::npos) << words;
+        const CliRun own = runCli(words + " --help", folder);
+        EXPECT_EQ(own.exitCode, 0) << words;
+        EXPECT_EQ(own.output.rfind("Usage: norvane-cli [global options] " + words + " ", 0), 0u)
+            << own.output;
+        for (const auto &option : command.options) {
+            EXPECT_NE(own.output.find("\n  --" + option.name + " "), std::string::npos)
+                << words << " --" << option.name;
+            EXPECT_NE(group.output.find("--" + option.name + " "), std::string::npos)
+                << words << " --" << option.name;
+        }
+    }
+}
+
+// The command is found among the words before its options are known, so an option's name must
+// take a value in every command that has it, or in none.
+TEST(CliTable, OptionsOfOneNameTakeAValueAlike)
+{
+    std::map<std::string, bool> takesValue;
+    for (const auto &option : norvane_cli::globalOptions())
+        takesValue[option.name] = !option.valueName.empty();
+    for (const auto &command : norvane_cli::commands()) {
+        for (const auto &option : command.options) {
+            const auto [known, added] = takesValue.emplace(option.name, !option.valueName.empty());
+            EXPECT_EQ(known->second, !option.valueName.empty())
+                << command.words() << " --" << option.name;
+        }
+    }
 }
 
 TEST_F(CliTest, HelpOnEveryLevel)
