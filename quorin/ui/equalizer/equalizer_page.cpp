@@ -18,7 +18,6 @@
 #include "quorin/ui/controls/click_button.h"
 #include "quorin/ui/controls/control_style.h"
 #include "quorin/ui/controls/digit_field.h"
-#include "quorin/ui/controls/level_digit_box.h"
 #include "quorin/ui/controls/stepping.h"
 #include "quorin/ui/controls/wheel_focus.h"
 #include "quorin/ui/equalizer/graph/equalizer_curve.h"
@@ -37,10 +36,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -182,7 +178,7 @@ EqualizerPage::EqualizerPage(QWidget *parent)
     _autoEq = new AutoEqPanel(_curve, _fileBar, &EqualizerPage::channels, bands, this);
     layout->insertWidget(layout->indexOf(bands) + 1, _autoEq);
     // So does the sum of outputs; one panel at a time.
-    _sum = new AcousticSumPanel(_curve, _fileBar, bands, this);
+    _sum = new AcousticSumPanel(_curve, bands, this);
     layout->insertWidget(layout->indexOf(bands) + 1, _sum);
     _placeGraphTools();
     _fileBar->setAutoEqAction([this] {

@@ -15,7 +15,6 @@
 #include "quorin/ui/controls/click_button.h"
 #include "quorin/ui/equalizer/graph/equalizer_curve.h"
 #include "quorin/ui/equalizer/panels/panel_texts.h"
-#include "quorin/ui/equalizer/panels/tuning_file_bar.h"
 #include "quorin/ui/shared/background_run.h"
 #include "quorin/ui/shared/channel_names.h"
 #include "quorin/ui/shared/message_dialog.h"
@@ -27,8 +26,6 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
@@ -98,11 +95,9 @@ QString typedEnd(const std::optional<double> &end)
 
 } // namespace
 
-AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, QWidget *replaced,
-                                   QWidget *parent)
+AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, QWidget *replaced, QWidget *parent)
     : QWidget(parent)
     , _curve(curve)
-    , _files(files)
     , _replaced(replaced)
 {
     setObjectName(QStringLiteral("acousticSumPanel"));

@@ -27,7 +27,6 @@ namespace quorin {
 
 class CheckButton;
 class ClickButton;
-class TuningFileBar;
 
 // What the listener hears on the equalizer page, from exactly the settings the amplifier
 // plays (equalizer, crossover, volume, delay, polarity) and each speaker's measurement where
@@ -49,8 +48,7 @@ class AcousticSumPanel : public QWidget {
     Q_OBJECT
 
 public:
-    AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, QWidget *replaced,
-                     QWidget *parent = nullptr);
+    AcousticSumPanel(EqualizerCurve *curve, QWidget *replaced, QWidget *parent = nullptr);
     ~AcousticSumPanel() override;
 
     // "全部输出" and "合成…", for the page to place.
@@ -135,7 +133,6 @@ private:
     void _tell(const QString &text);
 
     EqualizerCurve *_curve;
-    TuningFileBar *_files;
     QWidget *_replaced;
     std::function<void()> _onOpen;
     // The fixed words and the source text each shows.

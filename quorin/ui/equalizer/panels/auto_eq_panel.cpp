@@ -22,12 +22,9 @@
 #include "quorin/ui/shared/style.h"
 #include "quorin/ui/shared/toast.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
