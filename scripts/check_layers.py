@@ -25,6 +25,7 @@ LAYERS = [
     ("files", ["quorin/core/files"]),
     ("analysis", ["quorin/core/analysis"]),
     ("editing", ["quorin/core/editing"]),
+    ("session", ["quorin/core/session"]),
     ("controls", ["quorin/ui/controls"]),
     ("shared views", ["quorin/ui/shared"]),
     ("equalizer graph", ["quorin/ui/equalizer/graph"]),

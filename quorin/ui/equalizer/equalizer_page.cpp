@@ -9,19 +9,22 @@
 #include "quorin/core/models/solo.h"
 #include "quorin/core/models/volume.h"
 #include "quorin/core/protocol/message/equalizer_gain_message.h"
+#include "quorin/core/session/measurements.h"
+#include "quorin/core/session/panel_settings.h"
+#include "quorin/core/session/sum_groups.h"
 #include "quorin/core/store/data_center.h"
 #include "quorin/core/store/value_ranges.h"
 #include "quorin/ui/controls/check_button.h"
 #include "quorin/ui/controls/click_button.h"
 #include "quorin/ui/controls/control_style.h"
 #include "quorin/ui/controls/digit_field.h"
-#include "quorin/ui/controls/level_digit_box.h"
 #include "quorin/ui/controls/stepping.h"
 #include "quorin/ui/controls/wheel_focus.h"
 #include "quorin/ui/equalizer/graph/equalizer_curve.h"
 #include "quorin/ui/equalizer/panels/acoustic_sum_panel.h"
 #include "quorin/ui/equalizer/panels/auto_eq_panel.h"
 #include "quorin/ui/equalizer/panels/tuning_file_bar.h"
+#include "quorin/ui/equalizer/two_part_bar.h"
 #include "quorin/ui/shared/channel_names.h"
 #include "quorin/ui/shared/message_dialog.h"
 #include "quorin/ui/shared/modal_dialog.h"
@@ -33,10 +36,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -55,58 +55,6 @@ namespace bus = broadcast_receiver;
 
 namespace {
 
-// The crossover and the file buttons side by side, or the file buttons below, at the right,
-// in a window too narrow for both in one row (the same 80 pixels hold two rows).
-class TwoPartBar : public QWidget {
-public:
-    TwoPartBar(QWidget *left, QWidget *right, QWidget *parent)
-        : QWidget(parent)
-        , _left(left)
-        , _right(right)
-        , _layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
-    {
-        setFixedHeight(80);
-        _layout->setContentsMargins(0, 0, 0, 0);
-        _layout->setSpacing(spacing);
-        _layout->addWidget(left);
-        _layout->addWidget(right, 0, Qt::AlignRight);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        _arrange();
-        QWidget::resizeEvent(event);
-    }
-
-    // A part's words changed width (another language, say): once the layouts below have taken
-    // it in, the parts are arranged again before the bar lays them out.
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            _arrange();
-        return QWidget::event(event);
-    }
-
-private:
-    void _arrange()
-    {
-        const bool oneRow =
-            _left->sizeHint().width() + spacing + _right->sizeHint().width() <= width();
-        const auto direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        // Only a change: setting the layout invalidates it, which would ask for this again.
-        if (_layout->direction() != direction) {
-            _layout->setDirection(direction);
-            _layout->setSpacing(oneRow ? spacing : 4);
-        }
-    }
-
-    static constexpr int spacing = 40;
-    QWidget *_left;
-    QWidget *_right;
-    QBoxLayout *_layout;
-};
-
 // 36 band columns of 32 pixels, 2 apart, take 1222 of the 1240 pixels a
 // 1280-pixel window leaves the band rows: all of them show without scrolling.
 constexpr int bandColumnSpacing = 2;
@@ -118,39 +66,6 @@ QLabel *makeLabel(const QString &text, int pixelSize, QWidget *parent)
     style::setTextColors(label, style::text, style::disabledText);
     label->setAlignment(Qt::AlignCenter);
     return label;
-}
-
-// A loudspeaker: white with sound waves, or dark and crossed out when muted.
-QIcon speakerIcon(bool muted)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = muted ? QColor(60, 60, 60) : QColor(Qt::white);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    const QPointF body[] = {{3, 9}, {7, 9}, {12, 4}, {12, 20}, {7, 15}, {3, 15}};
-    painter.drawPolygon(body, 6);
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    if (muted) {
-        painter.drawLine(QPointF(15, 9), QPointF(21, 15));
-        painter.drawLine(QPointF(21, 9), QPointF(15, 15));
-    } else {
-        painter.drawArc(QRectF(9, 8, 8, 8), -60 * 16, 120 * 16);
-        painter.drawArc(QRectF(7, 4, 14, 16), -60 * 16, 120 * 16);
-    }
-    return QIcon(pixmap);
-}
-
-void paintTile(QPushButton *tile, bool highlighted)
-{
-    tile->setStyleSheet(highlighted
-                            ? QStringLiteral("QPushButton { background: #F5795E; color: white; "
-                                             "border: none; border-radius: 4px; }")
-                            : QStringLiteral("QPushButton { background: white; color: black; "
-                                             "border: none; border-radius: 4px; }"));
 }
 
 // Brings the response model in line with the store at once, so that the
@@ -241,8 +156,12 @@ void EqualizerPage::applyDrag(int band, double gain, std::int64_t frequency, boo
 
 EqualizerPage::EqualizerPage(QWidget *parent)
     : QWidget(parent)
-    , _speakerIcons{speakerIcon(false), speakerIcon(true)}
 {
+    // The page starts the session's measurements, groups and panel settings afresh, as the
+    // program starts: it is made once, with the window.
+    Measurements::instance().reset();
+    SumGroups::instance().reset();
+    PanelSettings::instance().reset();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
@@ -259,8 +178,31 @@ EqualizerPage::EqualizerPage(QWidget *parent)
     _autoEq = new AutoEqPanel(_curve, _fileBar, &EqualizerPage::channels, bands, this);
     layout->insertWidget(layout->indexOf(bands) + 1, _autoEq);
     // So does the sum of outputs; one panel at a time.
-    _sum = new AcousticSumPanel(_curve, _fileBar, bands, this);
+    _sum = new AcousticSumPanel(_curve, bands, this);
     layout->insertWidget(layout->indexOf(bands) + 1, _sum);
+    _placeGraphTools();
+    _fileBar->setAutoEqAction([this] {
+        _sum->close();
+        _autoEq->open();
+    });
+    _sum->setOnOpen([this] { _autoEq->cancel(); });
+    _curve->setOnLegendClicked([this](int channel) { _selectChannel(channel); });
+    _watchStore();
+    _retranslate();
+    _refreshStrip();
+    _refreshVolumes();
+    _refreshMutes();
+    _refreshBands();
+    _refreshCrossOver();
+}
+
+EqualizerPage::~EqualizerPage()
+{
+    bus::BroadcastReceiver::instance().unsubscribe(bus::topicDataUpdated);
+}
+
+void EqualizerPage::_placeGraphTools()
+{
     // The graph's own switches sit in its top margin, left of the legend, above the +10 dB
     // line and its markers.
     auto *graphTools = new QWidget(_curve);
@@ -275,13 +217,10 @@ EqualizerPage::EqualizerPage(QWidget *parent)
     toolRow->setSizeConstraint(QLayout::SetFixedSize);
     graphTools->adjustSize();
     graphTools->move(30, 0);
-    _fileBar->setAutoEqAction([this] {
-        _sum->close();
-        _autoEq->open();
-    });
-    _sum->setOnOpen([this] { _autoEq->cancel(); });
-    _curve->setOnLegendClicked([this](int channel) { _selectChannel(channel); });
+}
 
+void EqualizerPage::_watchStore()
+{
     auto *stripWatch = new NotifierWatch(this, [this] { _refreshVolumes(); });
     stripWatch->watch(Volume::instance());
     auto *muteWatch = new NotifierWatch(this, [this] { _refreshMutes(); });
@@ -299,84 +238,6 @@ EqualizerPage::EqualizerPage(QWidget *parent)
         self->_curve->rebuild();
         self->_sum->settingsChanged();
     });
-    _retranslate();
-    _refreshStrip();
-    _refreshVolumes();
-    _refreshMutes();
-    _refreshBands();
-    _refreshCrossOver();
-}
-
-EqualizerPage::~EqualizerPage()
-{
-    bus::BroadcastReceiver::instance().unsubscribe(bus::topicDataUpdated);
-}
-
-QWidget *EqualizerPage::_buildStrip()
-{
-    auto *strip = new QWidget(this);
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(2);
-    _link = new CheckButton(
-        {}, [this](bool) { _toggleLink(); }, false, true, strip);
-    buttons->addWidget(_link);
-    _volumeButton = static_cast<QAbstractButton *>(makeClickButton(
-        {}, [] {}, strip));
-    buttons->addWidget(_volumeButton);
-    _resetButton = static_cast<QAbstractButton *>(makeClickButton(
-        {}, [this] { _openReset(); }, strip));
-    buttons->addWidget(_resetButton);
-    row->addLayout(buttons);
-    for (int channel = 0; channel < channelCount; ++channel)
-        row->addWidget(_buildPart(channel));
-    row->addStretch();
-    return strip;
-}
-
-QWidget *EqualizerPage::_buildPart(int channel)
-{
-    auto *part = new QWidget(this);
-    auto *column = new QVBoxLayout(part);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-
-    auto *tile = new QPushButton(channelNames[channel], part);
-    tile->setAccessibleName(channelNames[channel]);
-    tile->setFixedSize(70, 28);
-    tile->setFocusPolicy(Qt::NoFocus);
-    connect(tile, &QPushButton::clicked, this, [this, channel] { _selectChannel(channel); });
-    _tiles[channel] = tile;
-    column->addWidget(tile, 0, Qt::AlignHCenter);
-
-    _volumes[channel] = new gain::TuningDigitBox(
-        Volume::instance().output(channel),
-        [channel](double dB) { Volume::setOutput(channel, dB); }, part);
-    column->addWidget(_volumes[channel]);
-
-    auto *mute = new QPushButton(part);
-    mute->setFlat(true);
-    mute->setIconSize(QSize(24, 24));
-    // The mute and the solo toggle share the tile's width: twelve parts leave the strip's
-    // buttons room for their words in a window 1024 pixels wide.
-    mute->setFixedWidth(32);
-    mute->setFocusPolicy(Qt::NoFocus);
-    connect(mute, &QPushButton::clicked, this,
-            [channel] { Mute::set({channel}, !Mute::instance().get(channel)); });
-    _mutes[channel] = mute;
-    // Beside the mute: lit while this output sounds alone, every other one muted.
-    auto *solo = new CheckButton(
-        {}, [channel](bool on) { Solo::set(channel, on); }, false, true, part);
-    _solos[channel] = solo;
-    auto *sound = new QHBoxLayout;
-    sound->setSpacing(2);
-    sound->addWidget(mute);
-    sound->addWidget(solo);
-    column->addLayout(sound);
-    return part;
 }
 
 QWidget *EqualizerPage::_buildBands()
@@ -652,31 +513,6 @@ void EqualizerPage::_retranslate()
     }
     for (const auto &[label, text] : _labels)
         label->setText(tr(text));
-}
-
-void EqualizerPage::_refreshStrip()
-{
-    const auto &store = DataCenter::instance();
-    _link->setChecked(store.linkEnabled || DataCenter::isEqualizerLinked());
-    const auto targets = channels();
-    for (int channel = 0; channel < channelCount; ++channel) {
-        paintTile(_tiles[channel],
-                  std::find(targets.begin(), targets.end(), channel) != targets.end());
-    }
-}
-
-void EqualizerPage::_refreshVolumes()
-{
-    for (int channel = 0; channel < channelCount; ++channel)
-        _volumes[channel]->setValue(Volume::instance().output(channel));
-}
-
-void EqualizerPage::_refreshMutes()
-{
-    for (int channel = 0; channel < channelCount; ++channel) {
-        _mutes[channel]->setIcon(_speakerIcons[Mute::instance().get(channel) ? 1 : 0]);
-        _solos[channel]->setChecked(Solo::instance().get(channel));
-    }
 }
 
 void EqualizerPage::_refreshBands()

@@ -67,6 +67,10 @@ protected:
 
 private:
     QWidget *_buildStrip();
+    // "全部输出" and "合成…" in the graph's top margin.
+    void _placeGraphTools();
+    // The refreshes of the parts of the page, each when the store's part it shows changes.
+    void _watchStore();
     QWidget *_buildPart(int channel);
     QWidget *_buildBands();
     QWidget *_buildCrossOver();

@@ -4,7 +4,9 @@
 // are answered by the test.
 
 #include "quorin/core/editing/history.h"
+#include "quorin/core/files/measurement.h"
 #include "quorin/core/models/equalizer.h"
+#include "quorin/core/session/measurements.h"
 #include "quorin/core/store/data_center.h"
 #include "quorin/ui/app/main.h"
 #include "quorin/ui/equalizer/equalizer_page.h"
@@ -291,6 +293,41 @@ private slots:
         QVERIFY(clickText(_session.app(), "加载测量"));
         QTRY_COMPARE_WITH_TIMEOUT(topDialogText(),
                                   QString("不能加载 short.txt：测量数据少于 10 行"), timeout);
+    }
+    // The measurements are the session's, not the bar's: a position that another part of the
+    // program gives the selected output shows on the graph at once, with the spread to the one
+    // loaded, whose file name is kept; "清除测量" takes both; a new program starts with none.
+    void measurementsAreTheSessions()
+    {
+        start();
+        const auto rows = [](const char *level) {
+            QByteArray text = "* Freq(Hz) SPL(dB)\n";
+            for (double f = 20; f <= 20000; f *= 1.1)
+                text += QByteArray::number(f, 'f', 3) + "\t" + level + "\n";
+            return text;
+        };
+        _answer = write("seat.frd", rows("75.0"));
+        QVERIFY(clickText(_session.app(), "加载测量"));
+        auto &front = Measurements::instance().output(0);
+        QCOMPARE(front.fileNames(), std::vector<std::string>{"seat.frd"});
+        auto *curve = page()->curve();
+        const auto loaded = curve->measurement();
+        QVERIFY(!curve->hasSpread());
+
+        front.addPosition(
+            std::get<tuning::Measurement>(tuning::parseMeasurement(rows("81.0").toStdString())),
+            "window");
+        QTRY_VERIFY_WITH_TIMEOUT(curve->hasSpread(), timeout);
+        QVERIFY(curve->measurement() != loaded);
+        QVERIFY(clickText(_session.app(), "清除测量"));
+        QVERIFY(!page()->fileBar()->hasMeasurement(0));
+        QVERIFY(curve->measurement().empty());
+
+        front.addPosition(
+            std::get<tuning::Measurement>(tuning::parseMeasurement(rows("70.0").toStdString())),
+            "kept");
+        _session.restart();
+        QVERIFY(!page()->fileBar()->hasMeasurement(0));
     }
 };
 

@@ -7,11 +7,14 @@
 #include "quorin/core/models/equalizer.h"
 #include "quorin/core/models/phase.h"
 #include "quorin/core/models/volume.h"
+#include "quorin/core/session/measurements.h"
+#include "quorin/core/session/panel_settings.h"
+#include "quorin/core/session/sum_groups.h"
+#include "quorin/core/store/value_ranges.h"
 #include "quorin/ui/controls/check_button.h"
 #include "quorin/ui/controls/click_button.h"
 #include "quorin/ui/equalizer/graph/equalizer_curve.h"
 #include "quorin/ui/equalizer/panels/panel_texts.h"
-#include "quorin/ui/equalizer/panels/tuning_file_bar.h"
 #include "quorin/ui/shared/background_run.h"
 #include "quorin/ui/shared/channel_names.h"
 #include "quorin/ui/shared/message_dialog.h"
@@ -23,8 +26,6 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
@@ -39,7 +40,7 @@ namespace quorin {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double secondsPerDelayStep = 0.02e-3;
+constexpr double secondsPerDelayStep = ranges::delay.step * 1e-3;
 
 // One colour per output, left and right of a pair in neighbouring hues.
 const std::array<QColor, channelCount> outputColors{
@@ -86,22 +87,17 @@ double meanOver(const std::vector<double> &loss, std::pair<double, double> range
 
 const QString overlayKey = QStringLiteral("curve/allOutputs");
 
-bool samePoints(const std::vector<tuning::MeasuredPoint> &a,
-                const std::vector<tuning::MeasuredPoint> &b)
+// An end of the alignment range as typed: empty for the crossover region's.
+QString typedEnd(const std::optional<double> &end)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &p, const auto &q) {
-        return p.frequency == q.frequency && p.level == q.level &&
-               (p.phase == q.phase || (std::isnan(p.phase) && std::isnan(q.phase)));
-    });
+    return end ? QString::number(*end) : QString();
 }
 
 } // namespace
 
-AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, QWidget *replaced,
-                                   QWidget *parent)
+AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, QWidget *replaced, QWidget *parent)
     : QWidget(parent)
     , _curve(curve)
-    , _files(files)
     , _replaced(replaced)
 {
     setObjectName(QStringLiteral("acousticSumPanel"));
@@ -118,136 +114,36 @@ AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, 
     rows->addWidget(_buildRangeRow());
     rows->addWidget(_buildActionRow());
 
-    _files->addMeasurementsListener([this] { _measurementsChanged(); });
+    _measurementsListener =
+        Measurements::instance().addListener([this] { _measurementsChanged(); });
     auto *watch = new NotifierWatch(this, [this] { settingsChanged(); });
     watch->watch(Equalizer::instance())
         .watch(CrossOver::instance())
         .watch(Volume::instance())
         .watch(Delay::instance())
         .watch(Phase::instance())
-        .watch(Selection::instance());
+        .watch(Selection::instance())
+        .watch(SumGroups::instance())
+        .watch(PanelSettings::instance());
     _selected = DataCenter::currentEqualizerChannel();
     // Every output on the graph, if it was last time.
-    _overlayOn = settings::value(overlayKey, false).toBool();
-    _overlaySwitch->setChecked(_overlayOn);
+    auto sum = PanelSettings::instance().sum();
+    sum.allOutputs = settings::value(overlayKey, false).toBool();
+    PanelSettings::instance().setSum(sum);
+    _overlaySwitch->setChecked(sum.allOutputs);
+    _low->setText(typedEnd(sum.lowHz));
+    _high->setText(typedEnd(sum.highHz));
+    // Measurements loaded before the panel was made.
+    _responses.measurementsChanged(Measurements::instance());
     hide();
     _retranslate();
 }
 
 // An alignment still running goes on in the pool with its own copy of what it needs; its
 // result reaches no one (the watcher went with the panel).
-AcousticSumPanel::~AcousticSumPanel() = default;
-
-QAbstractButton *AcousticSumPanel::_button(const char *text, std::function<void()> action,
-                                           QWidget *parent)
+AcousticSumPanel::~AcousticSumPanel()
 {
-    auto *button = static_cast<QAbstractButton *>(makeClickButton({}, std::move(action), parent));
-    _texts.button(button, text);
-    return button;
-}
-
-void AcousticSumPanel::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        _retranslate();
-    QWidget::changeEvent(event);
-}
-
-void AcousticSumPanel::_retranslate()
-{
-    _texts.retranslate();
-    _overlaySwitch->setToolTip(tr("在曲线上显示全部输出的预测响应"));
-    for (int channel = 0; channel < channelCount; ++channel) {
-        _members[static_cast<std::size_t>(channel)]->setAccessibleName(
-            tr("合成 %1").arg(channelNames[static_cast<std::size_t>(channel)]));
-    }
-    _estimated->setText(tr("相位由幅度估算"));
-    _estimated->setAccessibleName(_estimated->text());
-    _estimated->setToolTip(tr("测量文件没有相位列：相位按最小相位由幅度估算"));
-    for (const auto &[field, name] :
-         {std::pair{_low, QT_TR_NOOP("对齐下限")}, std::pair{_high, QT_TR_NOOP("对齐上限")}}) {
-        field->setAccessibleName(tr(name));
-        field->setToolTip(tr("%1：留空为分频点两侧各一个倍频程").arg(field->accessibleName()));
-    }
-    _loss->setAccessibleName(tr("合成损失"));
-    _status->setAccessibleName(tr("自动对齐结果"));
-    _refreshStatus();
-    // The loss, the hint and the graph's note.
-    _refresh();
-}
-
-QWidget *AcousticSumPanel::_buildGroupRow()
-{
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(_texts.label(QT_TR_NOOP("合成"), row));
-    layout->addSpacing(6);
-    for (int channel = 0; channel < channelCount; ++channel) {
-        const QString &name = channelNames[static_cast<std::size_t>(channel)];
-        auto *member = new CheckButton(
-            name, [this, channel](bool on) { setMember(channel, on); }, false, true, row);
-        _members[static_cast<std::size_t>(channel)] = member;
-        layout->addWidget(member);
-    }
-    layout->addSpacing(10);
-    layout->addWidget(_button(
-        QT_TR_NOOP("新组"), [this] { newGroup(); }, row));
-    layout->addSpacing(10);
-    _estimated = makeWhiteLabel({}, row);
-    _estimated->hide();
-    layout->addWidget(_estimated);
-    layout->addStretch();
-    return row;
-}
-
-QWidget *AcousticSumPanel::_buildRangeRow()
-{
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(_texts.label(QT_TR_NOOP("对齐范围"), row));
-    const auto field = [this, row] {
-        auto *typed = makeNumberField({}, 64, row);
-        connect(typed, &QLineEdit::editingFinished, this, [this] {
-            _stopRunning();
-            _dropProposal();
-            _refresh();
-        });
-        return typed;
-    };
-    _low = field();
-    layout->addWidget(_low);
-    layout->addWidget(makeWhiteLabel("–", row));
-    _high = field();
-    layout->addWidget(_high);
-    layout->addWidget(makeWhiteLabel("Hz", row));
-    layout->addSpacing(16);
-    _loss = makeWhiteLabel({}, row);
-    layout->addWidget(_loss);
-    layout->addStretch();
-    return row;
-}
-
-QWidget *AcousticSumPanel::_buildActionRow()
-{
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    _status = makeWhiteLabel({}, row);
-    layout->addWidget(_status, 1);
-    layout->addWidget(_button(
-        QT_TR_NOOP("自动对齐"), [this] { align(); }, row));
-    _apply = static_cast<ClickButton *>(_button(
-        QT_TR_NOOP("应用"), [this] { apply(); }, row));
-    _apply->setEnabled(false);
-    layout->addWidget(_apply);
-    layout->addWidget(_button(
-        QT_TR_NOOP("关闭"), [this] { close(); }, row));
-    return row;
+    Measurements::instance().removeListener(_measurementsListener);
 }
 
 void AcousticSumPanel::settingsChanged()
@@ -266,21 +162,37 @@ void AcousticSumPanel::settingsChanged()
 void AcousticSumPanel::setOverlayShown(bool shown)
 {
     _overlaySwitch->setChecked(shown);
-    _overlayOn = shown;
+    auto sum = PanelSettings::instance().sum();
+    sum.allOutputs = shown;
+    PanelSettings::instance().setSum(sum);
     settings::setValue(overlayKey, shown);
     _refresh();
 }
 
 bool AcousticSumPanel::overlayShown() const
 {
-    return _overlayOn;
+    return PanelSettings::instance().sum().allOutputs;
+}
+
+void AcousticSumPanel::_keepTypedRange()
+{
+    auto sum = PanelSettings::instance().sum();
+    for (const auto &[field, end] : {std::pair{_low, &sum.lowHz}, std::pair{_high, &sum.highHz}}) {
+        const auto typed = readTypedNumber(field->text());
+        if (typed.kind == TypedNumber::Kind::Empty)
+            end->reset();
+        else if (typed.kind == TypedNumber::Kind::Number)
+            *end = typed.value;
+    }
+    if (sum != PanelSettings::instance().sum())
+        PanelSettings::instance().setSum(sum);
 }
 
 void AcousticSumPanel::open()
 {
     if (_onOpen)
         _onOpen();
-    if (_shown < 0)
+    if (SumGroups::instance().shownIndex() < 0)
         newGroup();
     if (_replaced != nullptr)
         _replaced->hide();
@@ -301,34 +213,23 @@ void AcousticSumPanel::close()
 void AcousticSumPanel::newGroup()
 {
     // It starts with the selected output, which leaves the group it was in.
-    _groups.emplace_back();
-    _shown = static_cast<int>(_groups.size()) - 1;
-    setMember(std::clamp(DataCenter::currentEqualizerChannel(), 0, channelCount - 1), true);
+    SumGroups::instance().newGroup(
+        std::clamp(DataCenter::currentEqualizerChannel(), 0, channelCount - 1));
+    _stopRunning();
+    _dropProposal();
+    _refresh();
 }
 
 std::vector<int> AcousticSumPanel::group() const
 {
-    return _shown >= 0 ? _groups[static_cast<std::size_t>(_shown)] : std::vector<int>{};
+    return SumGroups::instance().shown();
 }
 
 void AcousticSumPanel::setMember(int channel, bool member)
 {
     if (!isChannel(channel))
         return;
-    if (_shown < 0) {
-        _groups.emplace_back();
-        _shown = static_cast<int>(_groups.size()) - 1;
-    }
-    // An output plays in one group: joining this one takes it out of any other.
-    for (std::size_t g = 0; g < _groups.size(); ++g) {
-        auto &outputs = _groups[g];
-        if (member || static_cast<int>(g) == _shown)
-            outputs.erase(std::remove(outputs.begin(), outputs.end(), channel), outputs.end());
-    }
-    auto &shown = _groups[static_cast<std::size_t>(_shown)];
-    if (member) {
-        shown.insert(std::upper_bound(shown.begin(), shown.end(), channel), channel);
-    }
+    SumGroups::instance().setMember(channel, member);
     _stopRunning();
     _dropProposal();
     _refresh();
@@ -338,87 +239,20 @@ void AcousticSumPanel::_selectionChanged()
 {
     _selected = DataCenter::currentEqualizerChannel();
     // Selecting an output of a group brings that group back; any other keeps the one shown.
-    for (std::size_t g = 0; g < _groups.size(); ++g) {
-        const auto &outputs = _groups[g];
-        if (static_cast<int>(g) != _shown &&
-            std::find(outputs.begin(), outputs.end(), _selected) != outputs.end()) {
-            _shown = static_cast<int>(g);
-            _stopRunning();
-            _dropProposal();
-            return;
-        }
+    if (SumGroups::instance().showGroupOf(_selected)) {
+        _stopRunning();
+        _dropProposal();
     }
-}
-
-AcousticSumPanel::Settings AcousticSumPanel::_settingsOf(int channel)
-{
-    const auto &mode = DataCenter::instance().activeMode;
-    const auto c = static_cast<std::size_t>(channel);
-    return {mode.equalizers[c], mode.crossOvers[c], mode.volumes[c], mode.delays[c],
-            mode.phases[c]};
 }
 
 const acoustic::Response &AcousticSumPanel::_responseOf(int channel)
 {
-    auto &cached = _cache[static_cast<std::size_t>(channel)];
-    auto settings = _settingsOf(channel);
-    if (cached.settings != settings) {
-        cached.filters = acoustic::outputResponse(DataCenter::instance(), channel);
-        cached.settings = std::move(settings);
-        cached.response.clear();
-    }
-    if (cached.response.empty()) {
-        const auto &measured = _measured[static_cast<std::size_t>(channel)];
-        cached.response =
-            measured ? acoustic::product(cached.filters, measured->values) : cached.filters;
-    }
-    return cached.response;
+    return _responses.responseOf(DataCenter::instance(), channel);
 }
 
 void AcousticSumPanel::_measurementsChanged()
 {
-    ++_measurementsGeneration;
-    const auto &frequencies = autoeq::gridFrequencies();
-    // Each speaker as measured at the first position (the listening position); the sum
-    // compares speakers, so they are not normalised one by one. A phase estimate is long to
-    // compute: only a speaker whose file changed is read again.
-    for (int channel = 0; channel < channelCount; ++channel) {
-        const auto c = static_cast<std::size_t>(channel);
-        const auto &positions = _files->measurements(channel);
-        auto &speaker = _speakers[c];
-        if (positions.empty()) {
-            speaker.reset();
-        } else if (!speaker || !samePoints(speaker->points, positions.front().points)) {
-            speaker = Speaker{positions.front().points,
-                              acoustic::measuredResponse(positions.front(), frequencies)};
-        }
-        _measured[c].reset();
-        if (speaker)
-            _measured[c] = speaker->asMeasured;
-        _cache[c].response.clear();
-    }
-    // One shift for all, so that the level the loudest speaker plays at most of the way
-    // (the median over the grid of the loudest at each point) sits at 0 dB on the graph.
-    std::vector<double> loudest;
-    for (std::size_t i = 0; i < frequencies.size(); ++i) {
-        double level = -std::numeric_limits<double>::infinity();
-        for (const auto &measured : _measured) {
-            if (measured && std::isfinite(std::abs(measured->values[i])))
-                level = std::max(level, 20 * std::log10(std::abs(measured->values[i])));
-        }
-        if (std::isfinite(level))
-            loudest.push_back(level);
-    }
-    if (!loudest.empty()) {
-        std::nth_element(loudest.begin(), loudest.begin() + std::ssize(loudest) / 2, loudest.end());
-        const double scale = std::pow(10.0, -loudest[loudest.size() / 2] / 20);
-        for (auto &measured : _measured) {
-            if (!measured)
-                continue;
-            for (auto &value : measured->values)
-                value *= scale;
-        }
-    }
+    _responses.measurementsChanged(Measurements::instance());
     const Job *job = _running ? &*_running : _proposal ? &_proposal->job : nullptr;
     if (job != nullptr) {
         _stopRunning();
@@ -429,12 +263,7 @@ void AcousticSumPanel::_measurementsChanged()
 
 bool AcousticSumPanel::phaseEstimated() const
 {
-    for (const int channel : group()) {
-        const auto &measured = _measured[static_cast<std::size_t>(channel)];
-        if (measured && measured->phaseEstimated)
-            return true;
-    }
-    return false;
+    return _responses.phaseEstimated(group());
 }
 
 std::pair<double, double> AcousticSumPanel::_defaultRange() const
@@ -458,7 +287,8 @@ std::optional<std::pair<double, double>> AcousticSumPanel::_typedRange(QString *
     };
     if (!read(_low, range.first) || !read(_high, range.second))
         return std::nullopt;
-    if (range.first < 20 || range.second > 20000 || range.first >= range.second) {
+    if (range.first < ranges::frequency.minimum || range.second > ranges::frequency.maximum ||
+        range.first >= range.second) {
         *problem = tr("对齐范围应在 20–20000 Hz 之间，下限低于上限");
         return std::nullopt;
     }
@@ -477,14 +307,9 @@ QString AcousticSumPanel::resultText() const
 
 void AcousticSumPanel::_refresh()
 {
-    for (int channel = 0; channel < channelCount; ++channel)
-        _members[static_cast<std::size_t>(channel)]->setChecked(false);
     const auto members = group();
-    for (const int channel : members)
-        _members[static_cast<std::size_t>(channel)]->setChecked(true);
     const auto region = _defaultRange();
-    _low->setPlaceholderText(QString::number(std::round(region.first)));
-    _high->setPlaceholderText(QString::number(std::round(region.second)));
+    _refreshMembers(members, region);
 
     // Open, whether or not its tab is shown now: a change made on another tab (an undo, a
     // language switch) must not take the sum off the graph it comes back to.
@@ -511,11 +336,27 @@ void AcousticSumPanel::_refresh()
                                  .levels = levelsOf(_responseOf(channel)),
                                  .strong = channel == selected});
     }
-    if (!summing) {
+    if (summing)
+        _showSum(members, region, overlay);
+    else
         _loss->setText(panelOpen ? tr("选两个或更多输出，查看它们的合成") : QString());
-        _curve->setOverlay(std::move(overlay));
-        return;
-    }
+    _curve->setOverlay(std::move(overlay));
+}
+
+void AcousticSumPanel::_refreshMembers(const std::vector<int> &members,
+                                       std::pair<double, double> region)
+{
+    for (int channel = 0; channel < channelCount; ++channel)
+        _members[static_cast<std::size_t>(channel)]->setChecked(false);
+    for (const int channel : members)
+        _members[static_cast<std::size_t>(channel)]->setChecked(true);
+    _low->setPlaceholderText(QString::number(std::round(region.first)));
+    _high->setPlaceholderText(QString::number(std::round(region.second)));
+}
+
+void AcousticSumPanel::_showSum(const std::vector<int> &members, std::pair<double, double> region,
+                                EqualizerCurve::Overlay &overlay)
+{
     std::vector<acoustic::Response> responses;
     for (const int channel : members)
         responses.push_back(_responseOf(channel));
@@ -533,26 +374,28 @@ void AcousticSumPanel::_refresh()
                        .arg(decibels(meanOver(loss, range)))
                        .arg(std::round(range.first))
                        .arg(std::round(range.second)));
-    if (_proposal) {
-        // The proposed sum: each output moved by its change of delay and polarity.
-        const auto &frequencies = autoeq::gridFrequencies();
-        const auto &job = _proposal->job;
-        const auto &alignment = _proposal->alignment;
-        std::vector<acoustic::Response> moved;
-        for (std::size_t k = 0; k < job.group.size(); ++k) {
-            const auto &settings = job.settings[k];
-            const double shift =
-                static_cast<double>(alignment.delays[k] - settings.delay) * secondsPerDelayStep;
-            const double sign = alignment.inverted[k] != (settings.phase != 0) ? -1.0 : 1.0;
-            auto response = responses[k];
-            for (std::size_t i = 0; i < response.size(); ++i)
-                response[i] *=
-                    sign * std::polar(1.0, -2 * std::numbers::pi * frequencies[i] * shift);
-            moved.push_back(std::move(response));
-        }
-        overlay.proposedSum = levelsOf(acoustic::sum(moved));
+    if (_proposal)
+        overlay.proposedSum = _proposedSum(responses);
+}
+
+std::vector<double>
+AcousticSumPanel::_proposedSum(const std::vector<acoustic::Response> &responses) const
+{
+    const auto &frequencies = autoeq::gridFrequencies();
+    const auto &job = _proposal->job;
+    const auto &alignment = _proposal->alignment;
+    std::vector<acoustic::Response> moved;
+    for (std::size_t k = 0; k < job.group.size(); ++k) {
+        const auto &settings = job.settings[k];
+        const double shift =
+            static_cast<double>(alignment.delays[k] - settings.delay) * secondsPerDelayStep;
+        const double sign = alignment.inverted[k] != (settings.phase != 0) ? -1.0 : 1.0;
+        auto response = responses[k];
+        for (std::size_t i = 0; i < response.size(); ++i)
+            response[i] *= sign * std::polar(1.0, -2 * std::numbers::pi * frequencies[i] * shift);
+        moved.push_back(std::move(response));
     }
-    _curve->setOverlay(std::move(overlay));
+    return levelsOf(acoustic::sum(moved));
 }
 
 void AcousticSumPanel::align()
@@ -570,35 +413,30 @@ void AcousticSumPanel::align()
         _tell(tr("不能自动对齐：%1").arg(problem));
         return;
     }
-    Job job{.number = ++_jobs,
-            .group = members,
-            .settings = {},
-            .measurements = _measurementsGeneration,
-            .range = *range};
+    Job job{
+        .group = members, .settings = {}, .measurements = _responses.generation(), .range = *range};
     acoustic::AlignmentRequest request;
     request.lowHz = range->first;
     request.highHz = range->second;
     for (const int channel : members) {
-        job.settings.push_back(_settingsOf(channel));
+        job.settings.push_back(SoundingSettings::of(DataCenter::instance(), channel));
         request.responses.push_back(_responseOf(channel));
         request.delays.push_back(job.settings.back().delay);
         request.inverted.push_back(job.settings.back().phase != 0);
     }
     _running = job;
-    _latest->store(job.number);
     _apply->setEnabled(false);
     _refreshStatus();
 
     // The search runs in the pool on its own copy of the responses.
-    runInBackground<acoustic::Alignment>(
-        this, _latest, job.number,
-        [request = std::move(request)] { return acoustic::align(request); },
-        [this, job](const acoustic::Alignment &alignment) { _finished(job, alignment); });
+    _search.start([request = std::move(request)] { return acoustic::align(request); },
+                  [this, job](const acoustic::Alignment &alignment) { _finished(job, alignment); });
 }
 
 void AcousticSumPanel::_finished(const Job &job, const acoustic::Alignment &alignment)
 {
-    if (!_running || _running->number != job.number)
+    // Only the latest search asked for arrives here; it may have been stopped since.
+    if (!_running)
         return;
     _stopRunning();
     if (!_stillCurrent(job) || alignment.delays.size() != job.group.size()) {
@@ -652,10 +490,10 @@ void AcousticSumPanel::_refreshStatus()
 
 bool AcousticSumPanel::_stillCurrent(const Job &job) const
 {
-    if (job.group != group() || job.measurements != _measurementsGeneration)
+    if (job.group != group() || job.measurements != _responses.generation())
         return false;
     for (std::size_t k = 0; k < job.group.size(); ++k) {
-        if (_settingsOf(job.group[k]) != job.settings[k])
+        if (SoundingSettings::of(DataCenter::instance(), job.group[k]) != job.settings[k])
             return false;
     }
     return true;
@@ -694,7 +532,7 @@ void AcousticSumPanel::apply()
 void AcousticSumPanel::_stopRunning()
 {
     _running.reset();
-    _latest->store(0);
+    _search.cancel();
 }
 
 void AcousticSumPanel::_dropProposal()

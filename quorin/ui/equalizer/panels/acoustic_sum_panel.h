@@ -1,7 +1,9 @@
 #pragma once
 
 #include "quorin/core/analysis/acoustic_sum.h"
+#include "quorin/core/session/sum_responses.h"
 #include "quorin/core/store/data_center.h"
+#include "quorin/ui/equalizer/graph/equalizer_curve.h"
 #include "quorin/ui/equalizer/panels/panel_texts.h"
 #include "quorin/ui/shared/background_run.h"
 
@@ -9,7 +11,6 @@
 #include <QWidget>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,8 +27,6 @@ namespace quorin {
 
 class CheckButton;
 class ClickButton;
-class EqualizerCurve;
-class TuningFileBar;
 
 // What the listener hears on the equalizer page, from exactly the settings the amplifier
 // plays (equalizer, crossover, volume, delay, polarity) and each speaker's measurement where
@@ -36,19 +35,20 @@ class TuningFileBar;
 // - "合成…" opens this panel in place of `replaced` (the band rows): the outputs ticked form
 //   a group whose complex sum the graph draws with the sum of their magnitudes, and the mean
 //   "合成损失" (the gap between the two, in dB) over the alignment range; groups are kept for
-//   the session ("新组" starts another), and selecting an output of one brings it back;
+//   the session in SumGroups ("新组" starts another), and selecting an output of one brings it
+//   back;
 // - "自动对齐" searches delays and polarities for the fullest sum over the range (by default
 //   the crossover region between the group's outputs), in the background, and shows the sum
 //   before and after; "应用" sends only the delays and polarities that change, as one step of
 //   the edit history.
 // A measurement without a phase column has its phase estimated from its magnitude; the panel
-// and the graph say so wherever a sum uses one.
+// and the graph say so wherever a sum uses one. The overlay switch and the alignment range are
+// the session's, in PanelSettings.
 class AcousticSumPanel : public QWidget {
     Q_OBJECT
 
 public:
-    AcousticSumPanel(EqualizerCurve *curve, TuningFileBar *files, QWidget *replaced,
-                     QWidget *parent = nullptr);
+    AcousticSumPanel(EqualizerCurve *curve, QWidget *replaced, QWidget *parent = nullptr);
     ~AcousticSumPanel() override;
 
     // "全部输出" and "合成…", for the page to place.
@@ -86,19 +86,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The settings of an output that its response depends on.
-    struct Settings {
-        BandList bands{};
-        CrossOverModel crossOver{};
-        std::int64_t volume = 0;
-        std::int64_t delay = 0;
-        std::int64_t phase = 0;
-        bool operator==(const Settings &) const = default;
-    };
     struct Job {
-        std::uint64_t number = 0;
         std::vector<int> group;
-        std::vector<Settings> settings;
+        std::vector<SoundingSettings> settings;
         std::uint64_t measurements = 0;
         std::pair<double, double> range;
     };
@@ -117,11 +107,12 @@ private:
     void _retranslate();
     // "计算中…" while aligning, the proposal, or nothing.
     void _refreshStatus();
-    static Settings _settingsOf(int channel);
     // Output `channel`'s response with its speaker's, recomputed only when its settings or
     // measurements changed.
     const acoustic::Response &_responseOf(int channel);
     void _measurementsChanged();
+    // Keeps the alignment range typed in PanelSettings (each end that is a number or empty).
+    void _keepTypedRange();
     // The alignment range typed, or the group's crossover region for empty fields; nothing
     // (and a message) when a field is not a valid frequency.
     std::optional<std::pair<double, double>> _typedRange(QString *problem) const;
@@ -132,10 +123,16 @@ private:
     void _dropProposal();
     void _selectionChanged();
     void _refresh();
+    // The members ticked and the default range as hints.
+    void _refreshMembers(const std::vector<int> &members, std::pair<double, double> region);
+    // The summed group on `overlay` and its loss in the panel.
+    void _showSum(const std::vector<int> &members, std::pair<double, double> region,
+                  EqualizerCurve::Overlay &overlay);
+    // The sum a proposal would give: each output moved by its change of delay and polarity.
+    std::vector<double> _proposedSum(const std::vector<acoustic::Response> &responses) const;
     void _tell(const QString &text);
 
     EqualizerCurve *_curve;
-    TuningFileBar *_files;
     QWidget *_replaced;
     std::function<void()> _onOpen;
     // The fixed words and the source text each shows.
@@ -150,33 +147,13 @@ private:
     QLabel *_status = nullptr;
     ClickButton *_apply = nullptr;
 
-    // The groups formed this session, and the one shown (an index into them, -1 for none).
-    std::vector<std::vector<int>> _groups;
-    int _shown = -1;
     int _selected = -1;
-    bool _overlayOn = false;
 
-    struct Cached {
-        std::optional<Settings> settings;
-        acoustic::Response filters;
-        acoustic::Response response;
-    };
-    std::array<Cached, channelCount> _cache;
-    // Each output's speaker as measured (its first position) and the file it was read from.
-    struct Speaker {
-        std::vector<tuning::MeasuredPoint> points;
-        acoustic::MeasuredResponse asMeasured;
-    };
-    std::array<std::optional<Speaker>, channelCount> _speakers;
-    // Each output's speaker as measured (its first position), shifted by one level for all
-    // so that the loudest sits near 0 dB on the graph; nothing for none.
-    std::array<std::optional<acoustic::MeasuredResponse>, channelCount> _measured;
-    std::uint64_t _measurementsGeneration = 0;
-
+    SumResponses _responses;
     std::optional<Job> _running;
-    std::uint64_t _jobs = 0;
-    LatestWork _latest = std::make_shared<std::atomic<std::uint64_t>>(0);
+    BackgroundJob<acoustic::Alignment> _search{this};
     std::optional<Proposal> _proposal;
+    ChangeNotifier::ListenerId _measurementsListener = 0;
 };
 
 } // namespace quorin

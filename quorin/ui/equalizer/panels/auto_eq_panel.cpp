@@ -7,6 +7,7 @@
 #include "quorin/core/files/text_lines.h"
 #include "quorin/core/models/cross_over.h"
 #include "quorin/core/models/equalizer.h"
+#include "quorin/core/session/measurements.h"
 #include "quorin/ui/controls/check_button.h"
 #include "quorin/ui/controls/click_button.h"
 #include "quorin/ui/equalizer/graph/equalizer_curve.h"
@@ -21,12 +22,9 @@
 #include "quorin/ui/shared/style.h"
 #include "quorin/ui/shared/toast.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -58,6 +56,15 @@ std::optional<double> numberIn(const QLineEdit *field)
     return typed.value;
 }
 
+// The number `field` holds; its name is added to `notNumbers` when it holds none.
+double readField(const QLineEdit *field, QStringList &notNumbers)
+{
+    const auto value = numberIn(field);
+    if (!value)
+        notNumbers << "“" + field->accessibleName() + "”";
+    return value.value_or(0);
+}
+
 } // namespace
 
 AutoEqPanel::AutoEqPanel(EqualizerCurve *curve, TuningFileBar *files,
@@ -82,10 +89,8 @@ AutoEqPanel::AutoEqPanel(EqualizerCurve *curve, TuningFileBar *files,
         if (self)
             self->open();
     });
-    _files->addMeasurementsListener([self] {
-        if (self)
-            self->_measurementsChanged();
-    });
+    _measurementsListener =
+        Measurements::instance().addListener([this] { _measurementsChanged(); });
     // Another output drops the proposal; new bands or crossover of the outputs fitted make
     // it fit again.
     auto *watch = new NotifierWatch(this, [this] {
@@ -101,166 +106,17 @@ AutoEqPanel::AutoEqPanel(EqualizerCurve *curve, TuningFileBar *files,
         compute();
     });
     watch->watch(Equalizer::instance()).watch(CrossOver::instance()).watch(Selection::instance());
+    auto *targetWatch = new NotifierWatch(this, [this] { _refreshTarget(); });
+    targetWatch->watch(PanelSettings::instance());
     _retranslate();
     hide();
 }
 
 // A fit still running goes on in the pool with its own copy of what it needs; its result
 // reaches no one (the watcher went with the panel).
-AutoEqPanel::~AutoEqPanel() = default;
-
-QLineEdit *AutoEqPanel::_field(const char *name, const QString &value, QWidget *parent)
+AutoEqPanel::~AutoEqPanel()
 {
-    auto *field = makeNumberField(value, 56, parent);
-    field->setText(value);
-    _fieldNames.emplace_back(field, name);
-    connect(field, &QLineEdit::textEdited, this, [this] { _edited = true; });
-    // A value typed counts when the user leaves the field or presses Enter.
-    connect(field, &QLineEdit::editingFinished, this, [this] {
-        if (std::exchange(_edited, false))
-            _inputsChanged();
-    });
-    return field;
-}
-
-void AutoEqPanel::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        _retranslate();
-    QWidget::changeEvent(event);
-}
-
-void AutoEqPanel::_retranslate()
-{
-    _texts.retranslate();
-    for (const auto &[field, name] : _fieldNames) {
-        field->setAccessibleName(tr(name));
-        field->setToolTip(field->accessibleName());
-    }
-    _status->setAccessibleName(tr("自动EQ结果"));
-    _start->setAccessibleName(tr("起点"));
-    // Only the words: the start chosen stays.
-    _start->setItemText(0, tr("从平直开始"));
-    _start->setItemText(1, tr("从当前频段开始"));
-    _refreshTitle();
-    _refreshTarget();
-    _refreshStatus();
-}
-
-QWidget *AutoEqPanel::_buildTargetRow()
-{
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(_texts.label(QT_TR_NOOP("目标"), row));
-    _houseButton = new CheckButton(
-        {}, [this](bool) { useHouseCurve(); }, true, true, row);
-    _texts.button(_houseButton, QT_TR_NOOP("房间曲线"));
-    layout->addWidget(_houseButton);
-    auto *targetFile = static_cast<QAbstractButton *>(makeClickButton(
-        {}, [this] { loadTarget(); }, row));
-    _texts.button(targetFile, QT_TR_NOOP("目标文件…"));
-    layout->addWidget(targetFile);
-    layout->addSpacing(10);
-    const tuning::HouseCurve house;
-    layout->addWidget(_texts.label(QT_TR_NOOP("低频"), row));
-    _shelf = _field(QT_TR_NOOP("低频提升"), QString::number(house.bassShelfDb), row);
-    layout->addWidget(_shelf);
-    layout->addWidget(_texts.label(QT_TR_NOOP("dB，低于"), row));
-    _shelfCorner = _field(QT_TR_NOOP("低频转折"), QString::number(house.bassCornerHz), row);
-    layout->addWidget(_shelfCorner);
-    layout->addWidget(makeWhiteLabel("Hz", row));
-    layout->addSpacing(10);
-    layout->addWidget(_texts.label(QT_TR_NOOP("高频"), row));
-    _tilt = _field(QT_TR_NOOP("高频倾斜"), QString::number(house.tiltDbPerOctave), row);
-    layout->addWidget(_tilt);
-    layout->addWidget(_texts.label(QT_TR_NOOP("dB/倍频程，高于"), row));
-    _tiltCorner = _field(QT_TR_NOOP("倾斜起点"), QString::number(house.tiltCornerHz), row);
-    layout->addWidget(_tiltCorner);
-    layout->addWidget(makeWhiteLabel("Hz", row));
-    layout->addSpacing(10);
-    _targetName = makeWhiteLabel({}, row);
-    layout->addWidget(_targetName);
-    layout->addStretch();
-    return row;
-}
-
-QWidget *AutoEqPanel::_buildLimitsRow()
-{
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    const autoeq::Limits limits;
-    layout->addWidget(_texts.label(QT_TR_NOOP("匹配范围"), row));
-    _low = _field(QT_TR_NOOP("匹配下限"), QString::number(limits.lowHz), row);
-    layout->addWidget(_low);
-    layout->addWidget(makeWhiteLabel("–", row));
-    _high = _field(QT_TR_NOOP("匹配上限"), QString::number(limits.highHz), row);
-    layout->addWidget(_high);
-    layout->addWidget(makeWhiteLabel("Hz", row));
-    layout->addSpacing(10);
-    layout->addWidget(_texts.label(QT_TR_NOOP("单段最大提升"), row));
-    _maxBoost = _field(QT_TR_NOOP("单段最大提升"), QString::number(limits.maxBoostDb), row);
-    layout->addWidget(_maxBoost);
-    layout->addWidget(makeWhiteLabel("dB", row));
-    layout->addSpacing(10);
-    layout->addWidget(_texts.label(QT_TR_NOOP("总提升不超过"), row));
-    _maxTotalBoost =
-        _field(QT_TR_NOOP("总提升不超过"), QString::number(limits.maxTotalBoostDb), row);
-    layout->addWidget(_maxTotalBoost);
-    layout->addWidget(makeWhiteLabel("dB", row));
-    layout->addSpacing(10);
-    layout->addWidget(makeWhiteLabel("Q", row));
-    _minQ = _field(QT_TR_NOOP("Q下限"), QString::number(limits.minQ), row);
-    layout->addWidget(_minQ);
-    layout->addWidget(makeWhiteLabel("–", row));
-    _maxQ = _field(QT_TR_NOOP("Q上限"), QString::number(limits.maxQ), row);
-    layout->addWidget(_maxQ);
-    layout->addStretch();
-    return row;
-}
-
-QWidget *AutoEqPanel::_buildActionRow()
-{
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    _title = makeWhiteLabel({}, row);
-    layout->addWidget(_title);
-    layout->addSpacing(16);
-    _status = makeWhiteLabel({}, row);
-    layout->addWidget(_status);
-    layout->addStretch();
-    // The number of bands and the start sit here, where a window of 1024 pixels still has
-    // room for them.
-    layout->addWidget(_texts.label(QT_TR_NOOP("频段数"), row));
-    // Empty: every band the output may use (its number is the hint).
-    _bands = _field(QT_TR_NOOP("频段数"), {}, row);
-    layout->addWidget(_bands);
-    layout->addSpacing(10);
-    const autoeq::Limits limits;
-    _start = new QComboBox(row);
-    styleDropDown(_start);
-    _start->addItem({});
-    _start->addItem({});
-    _start->setCurrentIndex(limits.fromCurrent ? 1 : 0);
-    connect(_start, &QComboBox::activated, this, [this] { _inputsChanged(); });
-    layout->addWidget(_start);
-    layout->addSpacing(16);
-    const auto button = [this, row, layout](const char *text, std::function<void()> action) {
-        auto *made = static_cast<ClickButton *>(makeClickButton({}, std::move(action), row));
-        _texts.button(made, text);
-        layout->addWidget(made);
-        return made;
-    };
-    button(QT_TR_NOOP("计算"), [this] { compute(); });
-    _apply = button(QT_TR_NOOP("应用"), [this] { apply(); });
-    _apply->setEnabled(false);
-    button(QT_TR_NOOP("取消"), [this] { cancel(); });
-    return row;
+    Measurements::instance().removeListener(_measurementsListener);
 }
 
 void AutoEqPanel::open()
@@ -279,101 +135,122 @@ QString AutoEqPanel::resultText() const
 void AutoEqPanel::compute()
 {
     const std::vector<int> channels = _targets();
-    QStringList missing;
-    for (const int channel : channels) {
-        if (!_files->hasMeasurement(channel))
-            missing << channelNames[static_cast<std::size_t>(channel)];
-    }
-    if (!missing.isEmpty()) {
-        _stopRunning();
-        _dropProposal();
-        _tell(channels.size() > 1
-                  ? tr("%1 没有测量。联动时两个输出各按自己的测量计算：请先选中 %1，"
-                       "用“加载测量”加载它的测量")
-                        .arg(missing.join(tr("、")))
-                  : tr("%1 没有测量：请先用“加载测量”加载这个输出的测量")
-                        .arg(missing.join(tr("、"))));
+    if (!_allMeasured(channels))
         return;
-    }
-
-    // Every field is read before anything is fitted; the message names each that is not a
-    // number.
-    QStringList notNumbers;
-    const auto read = [&notNumbers](const QLineEdit *field) {
-        const auto value = numberIn(field);
-        if (!value)
-            notNumbers << "“" + field->accessibleName() + "”";
-        return value.value_or(0);
-    };
-    autoeq::Limits limits;
-    limits.lowHz = read(_low);
-    limits.highHz = read(_high);
-    limits.maxBoostDb = read(_maxBoost);
-    limits.maxTotalBoostDb = read(_maxTotalBoost);
-    limits.minQ = read(_minQ);
-    limits.maxQ = read(_maxQ);
-    limits.fromCurrent = _start->currentIndex() == 1;
-    QString wrongBands;
-    if (!_bands->text().trimmed().isEmpty()) {
-        int usable = bandCount;
-        for (const int channel : channels)
-            usable = std::min(usable, autoeq::usableCount(DataCenter::instance(), channel));
-        if (const auto bands = numberIn(_bands); !bands)
-            read(_bands);
-        else if (*bands != std::round(*bands) || *bands < 1 || *bands > usable)
-            wrongBands = tr("频段数应为 1 到 %1 之间的整数").arg(usable);
-        else
-            limits.bands = static_cast<int>(*bands);
-    }
-    tuning::HouseCurve house;
-    if (!_targetFile) {
-        house.bassShelfDb = read(_shelf);
-        house.bassCornerHz = read(_shelfCorner);
-        house.tiltDbPerOctave = read(_tilt);
-        house.tiltCornerHz = read(_tiltCorner);
-    }
     QStringList problems;
-    if (!notNumbers.isEmpty())
-        problems << tr("%1 不是数字").arg(notNumbers.join(tr("、")));
-    if (!wrongBands.isEmpty())
-        problems << wrongBands;
-    if (problems.isEmpty() && !_targetFile && tuning::checkHouseCurve(house)) {
-        problems << tr("房间曲线的数值超出范围：转折频率应在 20–20000 Hz 之间，"
-                       "低频提升应在 ±20 dB 之内，高频倾斜应在 ±6 dB/倍频程之内");
-    }
+    const AutoEqSettings settings = _typedSettings(channels, problems);
     if (!problems.isEmpty()) {
         _stopRunning();
         _dropProposal();
         _tell(tr("不能计算自动EQ：%1").arg(problems.join(tr("；"))));
         return;
     }
+    PanelSettings::instance().setAutoEq(settings);
+    _startFit(channels, settings);
+}
 
+bool AutoEqPanel::_allMeasured(const std::vector<int> &channels)
+{
+    QStringList missing;
+    for (const int channel : channels) {
+        if (!Measurements::instance().has(channel))
+            missing << channelNames[static_cast<std::size_t>(channel)];
+    }
+    if (missing.isEmpty())
+        return true;
+    _stopRunning();
+    _dropProposal();
+    _tell(channels.size() > 1
+              ? tr("%1 没有测量。联动时两个输出各按自己的测量计算：请先选中 %1，"
+                   "用“加载测量”加载它的测量")
+                    .arg(missing.join(tr("、")))
+              : tr("%1 没有测量：请先用“加载测量”加载这个输出的测量").arg(missing.join(tr("、"))));
+    return false;
+}
+
+AutoEqSettings AutoEqPanel::_typedSettings(const std::vector<int> &channels,
+                                           QStringList &problems) const
+{
+    // Every field is read before anything is fitted; the message names each that is not a
+    // number.
+    AutoEqSettings settings = PanelSettings::instance().autoEq();
+    QStringList notNumbers;
+    auto &limits = settings.limits;
+    limits.lowHz = readField(_low, notNumbers);
+    limits.highHz = readField(_high, notNumbers);
+    limits.maxBoostDb = readField(_maxBoost, notNumbers);
+    limits.maxTotalBoostDb = readField(_maxTotalBoost, notNumbers);
+    limits.minQ = readField(_minQ, notNumbers);
+    limits.maxQ = readField(_maxQ, notNumbers);
+    limits.fromCurrent = _start->currentIndex() == 1;
+    limits.bands.reset();
+    QString wrongBands;
+    if (!_bands->text().trimmed().isEmpty()) {
+        int usable = bandCount;
+        for (const int channel : channels)
+            usable = std::min(usable, autoeq::usableCount(DataCenter::instance(), channel));
+        if (const auto bands = numberIn(_bands); !bands)
+            readField(_bands, notNumbers);
+        else if (*bands != std::round(*bands) || *bands < 1 || *bands > usable)
+            wrongBands = tr("频段数应为 1 到 %1 之间的整数").arg(usable);
+        else
+            limits.bands = static_cast<int>(*bands);
+    }
+    auto &house = settings.house;
+    if (!settings.targetFile) {
+        house.bassShelfDb = readField(_shelf, notNumbers);
+        house.bassCornerHz = readField(_shelfCorner, notNumbers);
+        house.tiltDbPerOctave = readField(_tilt, notNumbers);
+        house.tiltCornerHz = readField(_tiltCorner, notNumbers);
+    }
+    if (!notNumbers.isEmpty())
+        problems << tr("%1 不是数字").arg(notNumbers.join(tr("、")));
+    if (!wrongBands.isEmpty())
+        problems << wrongBands;
+    if (problems.isEmpty() && !settings.targetFile && tuning::checkHouseCurve(house)) {
+        problems << tr("房间曲线的数值超出范围：转折频率应在 20–20000 Hz 之间，"
+                       "低频提升应在 ±20 dB 之内，高频倾斜应在 ±6 dB/倍频程之内");
+    }
+    return settings;
+}
+
+void AutoEqPanel::_keepTyped()
+{
+    QStringList problems;
+    auto settings = _typedSettings(_targets(), problems);
+    if (problems.isEmpty())
+        PanelSettings::instance().setAutoEq(std::move(settings));
+}
+
+void AutoEqPanel::_startFit(const std::vector<int> &channels, const AutoEqSettings &settings)
+{
     const auto &grid = autoeq::gridFrequencies();
-    const std::vector<double> target = _targetFile ? tuning::targetOnGrid(*_targetFile, grid)
-                                                   : tuning::houseCurveOnGrid(house, grid);
+    const std::vector<double> target = settings.targetFile
+                                           ? tuning::targetOnGrid(*settings.targetFile, grid)
+                                           : tuning::houseCurveOnGrid(settings.house, grid);
     const auto &store = DataCenter::instance();
-    Job job{
-        .number = ++_jobs, .channels = channels, .bands = {}, .crossOvers = {}, .limits = limits};
+    const auto &measurements = Measurements::instance();
+    Job job{.channels = channels, .bands = {}, .crossOvers = {}, .limits = settings.limits};
     std::vector<autoeq::Request> requests;
     for (const int channel : channels) {
         auto measured =
-            tuning::averageOnGrid(_files->measurements(channel), grid, _files->smoothing()).level;
-        requests.push_back(autoeq::requestFor(store, channel, std::move(measured), target, limits));
+            tuning::averageOnGrid(measurements.positionsOf(channel), grid, measurements.smoothing())
+                .level;
+        requests.push_back(
+            autoeq::requestFor(store, channel, std::move(measured), target, settings.limits));
         job.bands.push_back(store.activeMode.equalizers[static_cast<std::size_t>(channel)]);
         job.crossOvers.push_back(store.activeMode.crossOvers[static_cast<std::size_t>(channel)]);
     }
     // The latest fit asked for is the one shown; the proposal on the graph stays until its
     // result replaces it, but cannot be applied meanwhile.
     _running = job;
-    _latest->store(job.number);
     _edited = false;
     _apply->setEnabled(false);
     _refreshStatus();
 
     // The fit runs in the pool on its own copy of the requests; a fit superseded while it
     // waited for a thread is skipped.
-    runInBackground<Outcomes>(
-        this, _latest, job.number,
+    _fit.start(
         [requests = std::move(requests)] {
             Outcomes outcomes;
             outcomes.reserve(requests.size());
@@ -386,8 +263,8 @@ void AutoEqPanel::compute()
 
 void AutoEqPanel::_finished(const Job &job, const Outcomes &outcomes)
 {
-    // A later fit was asked for, or the panel was cancelled: this one is no longer wanted.
-    if (!_running || _running->number != job.number)
+    // Only the latest fit asked for arrives here; the panel may have been cancelled since.
+    if (!_running)
         return;
     _stopRunning();
     // The outputs or their bands changed while it ran: another output drops it, new bands
@@ -512,18 +389,22 @@ void AutoEqPanel::loadTarget()
         _tell(tr("不能使用目标文件 %1：%2，目标不变").arg(name, targetProblemText(*problem)));
         return;
     }
-    _targetFile = std::move(std::get<tuning::TargetCurve>(parsed));
-    _targetFileName = name;
+    auto settings = PanelSettings::instance().autoEq();
+    settings.targetFile = std::move(std::get<tuning::TargetCurve>(parsed));
+    settings.targetFileName = name.toStdString();
+    PanelSettings::instance().setAutoEq(std::move(settings));
     _refreshTarget();
     _inputsChanged();
 }
 
 void AutoEqPanel::useHouseCurve()
 {
-    if (!_targetFile)
+    auto settings = PanelSettings::instance().autoEq();
+    if (!settings.targetFile)
         return;
-    _targetFile.reset();
-    _targetFileName.clear();
+    settings.targetFile.reset();
+    settings.targetFileName.clear();
+    PanelSettings::instance().setAutoEq(std::move(settings));
     _refreshTarget();
     _inputsChanged();
 }
@@ -531,14 +412,14 @@ void AutoEqPanel::useHouseCurve()
 void AutoEqPanel::_stopRunning()
 {
     _running.reset();
-    _latest->store(0);
+    _fit.cancel();
 }
 
 void AutoEqPanel::_measurementsChanged()
 {
     // Measurements cleared while a proposal shows take it away; new ones are fitted again.
     for (const int channel : _targets()) {
-        if (!_files->hasMeasurement(channel)) {
+        if (!Measurements::instance().has(channel)) {
             _stopRunning();
             _dropProposal();
             return;
@@ -574,11 +455,14 @@ void AutoEqPanel::_refreshTitle()
 
 void AutoEqPanel::_refreshTarget()
 {
-    const bool house = !_targetFile;
+    const auto &settings = PanelSettings::instance().autoEq();
+    const bool house = !settings.targetFile;
     _houseButton->setChecked(house);
     for (auto *field : {_shelf, _shelfCorner, _tilt, _tiltCorner})
         field->setEnabled(house);
-    _targetName->setText(house ? QString() : tr("目标文件：%1").arg(_targetFileName));
+    _targetName->setText(
+        house ? QString()
+              : tr("目标文件：%1").arg(QString::fromStdString(settings.targetFileName)));
 }
 
 void AutoEqPanel::_refreshStatus()

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "quorin/core/analysis/auto_eq.h"
-#include "quorin/core/files/target_curve.h"
+#include "quorin/core/session/panel_settings.h"
 #include "quorin/core/store/data_center.h"
 #include "quorin/ui/equalizer/panels/panel_texts.h"
 #include "quorin/ui/shared/background_run.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +39,8 @@ class TuningFileBar;
 // the bands while a preview shows fits again. "应用" writes the proposed bands as one step of
 // the edit history and closes the panel; "取消" closes it and leaves everything as it was.
 // While open the panel takes the place of `replaced` (the band rows), so the graph stays in
-// view; "自动EQ…" on `files` opens it.
+// view; "自动EQ…" on `files` opens it. The target and the limits it last fitted with (or were
+// typed valid) are the session's, in PanelSettings; the measurements are Measurements'.
 class AutoEqPanel : public QWidget {
     Q_OBJECT
 
@@ -69,7 +70,6 @@ protected:
 private:
     // What a fit was asked for, to tell whether its result still fits what the page shows.
     struct Job {
-        std::uint64_t number = 0;
         std::vector<int> channels;
         std::vector<BandList> bands;
         std::vector<CrossOverModel> crossOvers;
@@ -84,14 +84,21 @@ private:
     QWidget *_buildTargetRow();
     QWidget *_buildLimitsRow();
     QWidget *_buildActionRow();
-    // A field named `name` (a source text of the panel, translated where it is shown).
-    QLineEdit *_field(const char *name, const QString &value, QWidget *parent);
-    // A label of fixed words (a source text of the panel).
+    // A field named `name` (a source text of the panel, translated where it is shown) that
+    // shows `value`, and `hint` (the default) when empty.
+    QLineEdit *_field(const char *name, double hint, double value, QWidget *parent);
     // Sets the panel's texts in the language the program speaks, the result shown included.
     void _retranslate();
     // Fits again when the user asked for a fit and something it depends on changed.
     void _inputsChanged();
     void _measurementsChanged();
+    // Whether every output of `channels` was measured; tells the user which were not.
+    bool _allMeasured(const std::vector<int> &channels);
+    // The settings the fields hold now, for a fit of `channels`, with what is wrong in them.
+    AutoEqSettings _typedSettings(const std::vector<int> &channels, QStringList &problems) const;
+    // Keeps what the fields hold in PanelSettings, when all of it is valid.
+    void _keepTyped();
+    void _startFit(const std::vector<int> &channels, const AutoEqSettings &settings);
     // No fit is wanted any more: a running one's result is dropped, a queued one skipped.
     void _stopRunning();
     // Whether `job` was asked for what the page shows now (outputs, bands, crossovers).
@@ -130,14 +137,11 @@ private:
     QComboBox *_start = nullptr;
     ClickButton *_apply = nullptr;
 
-    std::optional<tuning::TargetCurve> _targetFile;
-    QString _targetFileName;
     // The fit running now, the latest asked for; the result of an earlier one is dropped.
     std::optional<Job> _running;
-    std::uint64_t _jobs = 0;
-    // The number of the fit wanted now (0 for none), shared with the fits in the pool.
-    LatestWork _latest = std::make_shared<std::atomic<std::uint64_t>>(0);
+    BackgroundJob<Outcomes> _fit{this};
     std::optional<Proposal> _proposal;
+    ChangeNotifier::ListenerId _measurementsListener = 0;
     // A value typed since the last fit.
     bool _edited = false;
 };

@@ -10,6 +10,7 @@
 #include "quorin/core/models/equalizer.h"
 #include "quorin/core/models/volume.h"
 #include "quorin/core/protocol/message/volume_message.h"
+#include "quorin/core/session/measurements.h"
 #include "quorin/ui/controls/click_button.h"
 #include "quorin/ui/equalizer/graph/equalizer_curve.h"
 #include "quorin/ui/shared/channel_names.h"
@@ -116,10 +117,11 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
     for (std::size_t i = 0; i < smoothings.size(); ++i)
         _smoothingBox->addItem({});
     // The smoothing chosen last time: a display choice kept between runs.
+    auto &measured = Measurements::instance();
     if (const auto kept =
             tuning::parseSmoothing(settings::value(smoothingKey).toString().toStdString()))
-        _smoothing = *kept;
-    _smoothingBox->setCurrentIndex(smoothingIndex(_smoothing));
+        measured.setSmoothing(*kept);
+    _smoothingBox->setCurrentIndex(smoothingIndex(measured.smoothing()));
     // Only a choice of the user reports; setSmoothing shows its own.
     connect(_smoothingBox, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(smoothings.size()))
@@ -138,6 +140,9 @@ TuningFileBar::TuningFileBar(EqualizerCurve *curve, std::function<std::vector<in
             _showMeasurement();
     });
     watch->watch(Equalizer::instance()).watch(Selection::instance());
+    // Measurements changed elsewhere are shown too (those of this bar are at once).
+    auto *measurementsWatch = new NotifierWatch(this, [this] { _showMeasurement(); });
+    measurementsWatch->watch(measured);
 }
 
 void TuningFileBar::changeEvent(QEvent *event)
@@ -160,33 +165,31 @@ void TuningFileBar::_retranslate()
         _smoothingBox->setItemText(static_cast<int>(i), tr(smoothings[i].text));
 }
 
-bool TuningFileBar::hasMeasurement(int channel) const
+bool TuningFileBar::hasMeasurement(int channel)
 {
-    return !measurements(channel).empty();
+    return Measurements::instance().has(channel);
 }
 
-const std::vector<tuning::Measurement> &TuningFileBar::measurements(int channel) const
+const std::vector<tuning::Measurement> &TuningFileBar::measurements(int channel)
 {
-    static const std::vector<tuning::Measurement> none;
-    return isChannel(channel) ? _measurements[static_cast<std::size_t>(channel)] : none;
+    return Measurements::instance().positionsOf(channel);
+}
+
+tuning::Smoothing TuningFileBar::smoothing()
+{
+    return Measurements::instance().smoothing();
 }
 
 void TuningFileBar::setSmoothing(tuning::Smoothing smoothing)
 {
     _smoothingBox->setCurrentIndex(smoothingIndex(smoothing));
-    if (std::exchange(_smoothing, smoothing) == smoothing)
+    if (TuningFileBar::smoothing() == smoothing)
         return;
     settings::setValue(
         smoothingKey,
         QString::fromLatin1(smoothings[static_cast<std::size_t>(smoothingIndex(smoothing))].kept));
+    Measurements::instance().setSmoothing(smoothing);
     _showMeasurement();
-    _measurementsChanged();
-}
-
-void TuningFileBar::_measurementsChanged()
-{
-    for (const auto &listener : _measurementsListeners)
-        listener();
 }
 
 std::optional<QStringList> TuningFileBar::_pickSeveral(const QString &title)
@@ -311,6 +314,7 @@ void TuningFileBar::loadMeasurement()
             ? "\n" + tr("所选的 %1 个文件都没有加载，原来的测量不变").arg(paths->size())
             : QString();
     std::vector<tuning::Measurement> positions;
+    std::vector<std::string> fileNames;
     QStringList names;
     for (const QString &path : *paths) {
         const QString name = QFileInfo(path).fileName();
@@ -327,10 +331,10 @@ void TuningFileBar::loadMeasurement()
         }
         positions.push_back(std::move(std::get<tuning::Measurement>(parsed)));
         names << name;
+        fileNames.push_back(name.toStdString());
     }
-    _measurements[static_cast<std::size_t>(channel)] = std::move(positions);
+    Measurements::instance().output(channel).replace(std::move(positions), std::move(fileNames));
     _showMeasurement();
-    _measurementsChanged();
     const QString &output = channelNames[static_cast<std::size_t>(channel)];
     if (names.size() == 1)
         showToast(tr("已加载 %1 的测量 %2").arg(output, names.front()));
@@ -344,9 +348,8 @@ void TuningFileBar::clearMeasurement()
     const int channel = DataCenter::currentEqualizerChannel();
     if (!isChannel(channel))
         return;
-    _measurements[static_cast<std::size_t>(channel)].clear();
+    Measurements::instance().output(channel).clear();
     _showMeasurement();
-    _measurementsChanged();
 }
 
 void TuningFileBar::_showMeasurement()
@@ -366,7 +369,7 @@ void TuningFileBar::_showMeasurement()
     for (const auto &[frequency, gain] : response)
         frequencies.push_back(frequency);
     const auto &positions = measurements(channel);
-    auto average = tuning::averageOnGrid(positions, frequencies, _smoothing);
+    auto average = tuning::averageOnGrid(positions, frequencies, smoothing());
     _curve->setMeasurement(std::move(average.level));
     // One position has no spread: it looks as a single measurement always did.
     if (positions.size() > 1)

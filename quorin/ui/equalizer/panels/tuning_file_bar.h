@@ -28,8 +28,8 @@ class EqualizerCurve;
 //   of the edit history, or refuses it whole with the lines that cannot be taken;
 // - "导出EQ" writes its bands and crossover as such a file;
 // - "加载测量" keeps one or more measured responses of it (microphone positions) for the
-//   session; the curve draws their power average, smoothed as chosen beside it, with the
-//   spread between the positions and the predicted result; "清除测量" drops them;
+//   session, in Measurements; the curve draws their power average, smoothed as chosen beside it,
+//   with the spread between the positions and the predicted result; "清除测量" drops them;
 // - "自动EQ…" opens the automatic equalizer (its action comes from the page).
 class TuningFileBar : public QWidget {
     Q_OBJECT
@@ -42,19 +42,15 @@ public:
 
     void setPicker(FilePicker picker) { _picker = std::move(picker); }
     const FilePicker &picker() const { return _picker; }
-    bool hasMeasurement(int channel) const;
+    // The session's measurements (Measurements), as this bar shows them.
+    static bool hasMeasurement(int channel);
     // The positions measured of output `channel`; empty for none.
-    const std::vector<tuning::Measurement> &measurements(int channel) const;
-    tuning::Smoothing smoothing() const { return _smoothing; }
+    static const std::vector<tuning::Measurement> &measurements(int channel);
+    static tuning::Smoothing smoothing();
     void setSmoothing(tuning::Smoothing smoothing);
     QComboBox *smoothingBox() const { return _smoothingBox; }
     // What "自动EQ…" does.
     void setAutoEqAction(std::function<void()> action) { _autoEqAction = std::move(action); }
-    // Runs `listener` whenever an output's measurements or the smoothing change.
-    void addMeasurementsListener(std::function<void()> listener)
-    {
-        _measurementsListeners.push_back(std::move(listener));
-    }
 
     void importEq();
     void exportEq();
@@ -77,7 +73,6 @@ private:
                                                              const QString &unreadable);
     // The files the user picks (one or several); nothing when cancelled.
     std::optional<QStringList> _pickSeveral(const QString &title);
-    void _measurementsChanged();
 
     EqualizerCurve *_curve;
     std::function<std::vector<int>()> _targets;
@@ -86,10 +81,7 @@ private:
     ClickButton *_clear = nullptr;
     QComboBox *_smoothingBox = nullptr;
     FilePicker _picker = FilePicker::nativeDialogs();
-    std::array<std::vector<tuning::Measurement>, channelCount> _measurements;
-    tuning::Smoothing _smoothing = tuning::Smoothing::sixthOctave;
     std::function<void()> _autoEqAction;
-    std::vector<std::function<void()>> _measurementsListeners;
     int _shownChannel = -1;
 };
 
