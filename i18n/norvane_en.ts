@@ -457,10 +457,6 @@
         <translation>Target file</translation>
     </message>
     <message>
-        <source>文本文件 (*.txt *.csv *.frd);;所有文件 (*)</source>
-        <translation>Text files (*.txt *.csv *.frd);;All files (*)</translation>
-    </message>
-    <message>
         <source>不能使用目标文件 %1：无法打开文件，目标不变</source>
         <translation>Cannot use the target file %1: the file cannot be opened; the target is unchanged</translation>
     </message>
@@ -770,6 +766,13 @@ Linked, both sides are the same: which side should be copied to the other?</tran
     <message>
         <source>文本文件</source>
         <translation>Text files</translation>
+    </message>
+</context>
+<context>
+    <name>quorin::FilePicker</name>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
     </message>
 </context>
 <context>

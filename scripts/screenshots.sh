@@ -297,12 +297,18 @@ function wrap(radians) {
     return radians * 180 / pi
 }'
 
-display=:97
-Xvfb "$display" -screen 0 2600x1500x24 >/dev/null 2>&1 &
+# Xvfb picks a display nobody uses and writes its number once it takes clients, so that two
+# runs on one machine never draw into each other's screen.
+display_number=$(mktemp)
+Xvfb -displayfd 3 -screen 0 2600x1500x24 3>"$display_number" >/dev/null 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null || true; rm -rf "$measurement" "$positions" "$speakers"' EXIT
-export DISPLAY=$display
-sleep 1
+trap 'kill $server 2>/dev/null || true; rm -rf "$measurement" "$positions" "$speakers" "$display_number"' EXIT
+for _ in $(seq 100); do
+    [ -s "$display_number" ] && break
+    sleep 0.1
+done
+[ -s "$display_number" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$display_number")"
 
 for scale in ${SCALES:-1 1.5}; do
     percent=$(at 100)

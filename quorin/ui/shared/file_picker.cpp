@@ -2,6 +2,7 @@
 
 #include "quorin/ui/shared/user_settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 
@@ -49,6 +50,16 @@ FilePicker FilePicker::nativeDialogs()
         return std::optional<QStringList>(paths);
     };
     return picker;
+}
+
+QString fileFilterFor(files::FileRole role)
+{
+    QStringList filters;
+    for (const auto &filter : files::dialogFilters(role))
+        filters << QCoreApplication::translate(files::fileFormatContext, filter.name) + " " +
+                       QString::fromStdString(filter.patterns);
+    filters << QCoreApplication::translate("quorin::FilePicker", "所有文件 (*)");
+    return filters.join(";;");
 }
 
 } // namespace quorin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/core/files/file_formats.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,5 +37,9 @@ struct FilePicker {
 
     static FilePicker nativeDialogs();
 };
+
+// The name filters of a dialog that opens a file for `role`: every format that serves it, in
+// the language shown ("文本文件 (*.txt *.csv *.frd)"), then every file.
+QString fileFilterFor(files::FileRole role);
 
 } // namespace quorin

@@ -369,12 +369,12 @@ void AutoEqPanel::cancel()
 void AutoEqPanel::loadTarget()
 {
     const auto &picker = _files->picker();
-    const auto path =
-        picker.open ? picker.open(this, {.title = tr("目标文件"),
-                                         .filter = tr("文本文件 (*.txt *.csv *.frd);;所有文件 (*)"),
-                                         .suggestedName = {},
-                                         .kind = "measurements"})
-                    : std::nullopt;
+    const auto path = picker.open
+                          ? picker.open(this, {.title = tr("目标文件"),
+                                               .filter = fileFilterFor(files::FileRole::target),
+                                               .suggestedName = {},
+                                               .kind = "measurements"})
+                          : std::nullopt;
     if (!path)
         return;
     const QString name = QFileInfo(*path).fileName();

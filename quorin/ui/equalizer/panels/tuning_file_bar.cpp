@@ -35,7 +35,7 @@
 namespace quorin {
 namespace {
 
-// The text files a tuner's tools write: parametric EQ, measured responses.
+// The text files parametric-EQ programs write.
 QString textFilter()
 {
     return QCoreApplication::translate("quorin::TuningFileBar",
@@ -194,8 +194,10 @@ void TuningFileBar::setSmoothing(tuning::Smoothing smoothing)
 
 std::optional<QStringList> TuningFileBar::_pickSeveral(const QString &title)
 {
-    const FileQuestion question{
-        .title = title, .filter = textFilter(), .suggestedName = {}, .kind = "measurements"};
+    const FileQuestion question{.title = title,
+                                .filter = fileFilterFor(files::FileRole::measurement),
+                                .suggestedName = {},
+                                .kind = "measurements"};
     if (_picker.openSeveral)
         return _picker.openSeveral(this, question);
     const auto path = _picker.open ? _picker.open(this, question) : std::nullopt;
