@@ -8,6 +8,7 @@
 #include "quorin/ui/equalizer/graph/grid_layer.h"
 #include "quorin/ui/equalizer/graph/legend_layer.h"
 #include "quorin/ui/equalizer/graph/line_layers.h"
+#include "quorin/ui/equalizer/graph/parallel_paint.h"
 #include "quorin/ui/shared/notifier_watch.h"
 
 #include <QImage>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -66,6 +68,10 @@ struct EqualizerCurve::Layers {
     MeasurementLayer measurement;
     MarkerLayer markers;
 
+    // x of each point of the response's grid for a width of columnsWidth.
+    std::vector<double> columns;
+    double columnsWidth = -1;
+
     // The backdrop as last drawn, for an area of backdropSize at backdropRatio, with the
     // spread when backdropSpread and the overlay's layers when backdropOverlay; null while
     // the grid alone is the backdrop.
@@ -74,6 +80,7 @@ struct EqualizerCurve::Layers {
     qreal backdropRatio = 0;
     bool backdropSpread = false;
     bool backdropOverlay = false;
+    bool backdropLines = false; // with the overlay's strong output and sums
 };
 
 EqualizerCurve::EqualizerCurve(OnChanged onChanged, QWidget *parent)
@@ -167,56 +174,119 @@ void EqualizerCurve::render(QPainter &painter, QSizeF size)
 {
     painter.save();
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    const GraphContext context{.size = size,
-                               .ratio = ratio,
-                               .scale = gainScale(),
-                               .response = EqualizerResponse::instance().freqGainPairs};
-    _paintBackdrop(painter, context);
+    const GraphContext context = _context(size, ratio);
+    // The overlay's strong output and sums go into the backdrop when they stay as they were
+    // in the last frame, and are drawn over it while they change (a drag).
+    const bool linesChanged = _prepareLines(context);
+    painter.drawImage(QPointF(0, 0), _backdrop(context, !linesChanged));
     painter.setRenderHint(QPainter::Antialiasing);
-    _paintLines(painter, context);
+    _paintLines(painter, context, linesChanged);
     _layers->markers.paint(painter, context);
     painter.restore();
 }
 
-void EqualizerCurve::_paintBackdrop(QPainter &painter, const GraphContext &context)
+GraphContext EqualizerCurve::_context(QSizeF size, qreal ratio)
+{
+    const auto &response = EqualizerResponse::instance().freqGainPairs;
+    auto &columns = _layers->columns;
+    if (_layers->columnsWidth != size.width() || columns.size() != response.size()) {
+        columns.resize(response.size());
+        for (std::size_t i = 0; i < response.size(); ++i)
+            columns[i] = frequency_axis::x(response[i].first, size.width());
+        _layers->columnsWidth = size.width();
+    }
+    return {.size = size,
+            .ratio = ratio,
+            .scale = gainScale(),
+            .response = response,
+            .columns = columns};
+}
+
+const QImage &EqualizerCurve::_backdrop(const GraphContext &context, bool withLines)
 {
     // The grid, the axes and their labels change only with the size and the pixel density,
     // the spread of the measured positions and the overlay's other outputs and legend only
-    // when they change (a drag moves none of them): drawn once into a picture, they cost one
-    // blit a frame (at 200 % the graph has four times the pixels; filling the spread's
-    // outline or stroking the other outputs alone costs more than the rest of a frame).
+    // when they change (a drag moves none of them): drawn once into a picture (at 200 % the
+    // graph has four times the pixels; filling the spread's outline or stroking the other
+    // outputs alone costs more than the rest of a frame).
     Layers &layers = *_layers;
     const bool spread = !_preview && !_overlay && hasSpread();
     const bool overlay = _overlay.has_value();
+    withLines = withLines && overlay;
     if (!spread && !overlay) {
         layers.backdrop = QImage();
-        layers.grid.paint(painter, context);
-        return;
+        return layers.grid.picture(context);
     }
     if (layers.backdrop.isNull() || std::exchange(_backdropChanged, false) ||
         layers.backdropSize != context.size || layers.backdropRatio != context.ratio ||
-        layers.backdropSpread != spread || layers.backdropOverlay != overlay) {
-        layers.backdrop = layers.grid.picture(context);
-        QPainter backdrop(&layers.backdrop);
-        backdrop.setRenderHint(QPainter::Antialiasing);
-        if (spread)
-            layers.spread.paint(backdrop, context);
-        if (overlay) {
-            layers.others.paint(backdrop, context);
-            layers.legend.paint(backdrop, context);
-        }
+        layers.backdropSpread != spread || layers.backdropOverlay != overlay ||
+        layers.backdropLines != withLines) {
+        _drawBackdrop(context, spread, withLines);
         layers.backdropSize = context.size;
         layers.backdropRatio = context.ratio;
         layers.backdropSpread = spread;
         layers.backdropOverlay = overlay;
+        layers.backdropLines = withLines;
     }
-    painter.drawImage(QPointF(0, 0), layers.backdrop);
+    return layers.backdrop;
 }
 
-void EqualizerCurve::_paintLines(QPainter &painter, const GraphContext &context)
+void EqualizerCurve::_drawBackdrop(const GraphContext &context, bool spread, bool withLines)
 {
     Layers &layers = *_layers;
+    const QImage &grid = layers.grid.picture(context);
+    if (layers.backdrop.size() != grid.size() ||
+        layers.backdrop.devicePixelRatio() != grid.devicePixelRatio())
+        layers.backdrop = QImage(grid.size(), grid.format());
+    layers.backdrop.setDevicePixelRatio(grid.devicePixelRatio());
+    const bool overlay = _overlay.has_value();
+    if (overlay)
+        layers.others.prepare(context);
+    // Stroking the other outputs costs more than the rest of a frame: on several threads at
+    // once when they change, each over the grid in its own rows.
+    uchar *const bits = layers.backdrop.bits();
+    const auto stride = static_cast<std::size_t>(grid.bytesPerLine());
+    paintInStripes(layers.backdrop, [&](QPainter &painter, int first, int rows) {
+        std::memcpy(bits + stride * static_cast<std::size_t>(first), grid.constScanLine(first),
+                    stride * static_cast<std::size_t>(rows));
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (spread)
+            layers.spread.paint(painter, context);
+        if (overlay)
+            layers.others.paint(painter, context);
+    });
+    if (overlay) {
+        // Text is shaped on this thread only.
+        QPainter painter(&layers.backdrop);
+        painter.setRenderHint(QPainter::Antialiasing);
+        layers.legend.paint(painter, context);
+        if (withLines) {
+            layers.strong.paint(painter, context);
+            layers.sums.paint(painter, context);
+        }
+    }
+}
+
+bool EqualizerCurve::_prepareLines(const GraphContext &context)
+{
+    Layers &layers = *_layers;
+    bool changed = false;
     if (_overlay) {
+        changed = layers.strong.prepare(context);
+        changed = layers.sums.prepare(context) || changed;
+    }
+    layers.response.prepare(context);
+    if (_preview)
+        layers.preview.prepare(context);
+    else if (!_overlay)
+        layers.measurement.prepare(context);
+    return changed;
+}
+
+void EqualizerCurve::_paintLines(QPainter &painter, const GraphContext &context, bool overlayLines)
+{
+    Layers &layers = *_layers;
+    if (_overlay && overlayLines) {
         layers.strong.paint(painter, context);
         layers.sums.paint(painter, context);
     }

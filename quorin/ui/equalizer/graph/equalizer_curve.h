@@ -115,12 +115,21 @@ private:
 
     void _drag(QPointF position);
     void _hover(QPointF position);
+    // What the layers paint against for an area of `size` at `ratio`.
+    GraphContext _context(QSizeF size, qreal ratio);
     // The layers that change only when they are given new data (the grid, the spread, the
-    // overlay's other outputs and its legend), as one picture drawn again only then.
-    void _paintBackdrop(QPainter &painter, const GraphContext &context);
-    // The lines over it: the overlay's strong output and sums, the response, the preview or
-    // the measurement.
-    void _paintLines(QPainter &painter, const GraphContext &context);
+    // overlay's other outputs and its legend, and with `withLines` its strong output and
+    // sums), as one picture drawn again only then.
+    const QImage &_backdrop(const GraphContext &context, bool withLines);
+    // Draws the backdrop afresh: the grid's picture, the spread when `spread`, the overlay's
+    // layers when there is one.
+    void _drawBackdrop(const GraphContext &context, bool spread, bool withLines);
+    // Makes the segments of the lines for the context, so that painting them only reads;
+    // whether the overlay's strong output or sums changed since the last frame.
+    bool _prepareLines(const GraphContext &context);
+    // The lines over the backdrop: the overlay's strong output and sums unless they are in
+    // it (`overlayLines`), the response, the preview or the measurement.
+    void _paintLines(QPainter &painter, const GraphContext &context, bool overlayLines);
 
     OnChanged _onChanged;
     std::vector<Band> _bands; // sorted by frequency

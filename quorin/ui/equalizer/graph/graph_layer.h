@@ -6,6 +6,7 @@
 #include <QSizeF>
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct GraphContext {
     qreal ratio = 1;
     const ValueScale &scale;
     const Response &response;
+    // x of each point of the response's grid at this size.
+    std::span<const double> columns;
 
     double x(double frequency) const { return frequency_axis::x(frequency, size.width()); }
     double y(double value) const { return scale.y(value, size.height()); }
@@ -31,6 +34,11 @@ struct GraphContext {
     QPointF point(double frequency, double value) const
     {
         return {x(frequency), y(std::max(value, scale.floor()))};
+    }
+    // The same for the i-th point of the response's grid.
+    QPointF pointAt(std::size_t i, double value) const
+    {
+        return {columns[i], y(std::max(value, scale.floor()))};
     }
 };
 

@@ -23,7 +23,7 @@ QVector<QLineF> lineSegments(const GraphContext &context, const std::vector<doub
             previous.reset();
             continue;
         }
-        const QPointF at = context.point(response[i].first, levels[i]);
+        const QPointF at = context.pointAt(i, levels[i]);
         if (previous)
             segments.append(QLineF(*previous, at));
         previous = at;
@@ -107,15 +107,22 @@ bool sameLevels(const std::vector<double> &a, const std::vector<double> &b)
 const QVector<QLineF> &CachedLine::segments(const GraphContext &context,
                                             const std::vector<double> &levels, const Stroke &stroke)
 {
+    update(context, levels, stroke);
+    return _segments;
+}
+
+bool CachedLine::update(const GraphContext &context, const std::vector<double> &levels,
+                        const Stroke &stroke)
+{
     if (_valid && _size == context.size && _stroke == stroke && sameLevels(_levels, levels))
-        return _segments;
-    const auto line = simplified(lineSegments(context, levels), 0.2);
+        return false;
+    const auto line = simplified(lineSegments(context, levels), lineTolerance);
     _segments = stroke.period > 0 ? dashes(line, stroke.period, stroke.on) : line;
     _levels = levels;
     _size = context.size;
     _stroke = stroke;
     _valid = true;
-    return _segments;
+    return true;
 }
 
 void CachedLine::draw(QPainter &painter, const GraphContext &context,
@@ -140,7 +147,7 @@ void TextCache::draw(QPainter &painter, const QString &text, QPointF centre, int
 }
 
 const TextCache::Shaped &TextCache::_shaped(const QFont &font, const QString &text,
-                                           const QTransform &transform)
+                                            const QTransform &transform)
 {
     auto key = std::pair(font, text);
     if (const auto found = _texts.find(key); found != _texts.end())

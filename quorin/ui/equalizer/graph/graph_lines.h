@@ -29,6 +29,9 @@ struct Stroke {
 // context's grid) where neither is NaN.
 QVector<QLineF> lineSegments(const GraphContext &context, const std::vector<double> &levels);
 
+// How far (logical pixels) a simplified line may stray from the points it was given.
+inline constexpr double lineTolerance = 0.2;
+
 // The same line with fewer segments: along each chain of joined segments, every point is
 // dropped that lies within `tolerance` pixels of the straight segment that replaces it.
 QVector<QLineF> simplified(const QVector<QLineF> &segments, double tolerance);
@@ -45,6 +48,9 @@ class CachedLine {
 public:
     const QVector<QLineF> &segments(const GraphContext &context, const std::vector<double> &levels,
                                     const Stroke &stroke);
+    // Makes the segments when they are out of date; whether they were.
+    bool update(const GraphContext &context, const std::vector<double> &levels,
+                const Stroke &stroke);
     // Draws `levels` in `stroke`: solid lines with square ends, dashes with flat ones.
     void draw(QPainter &painter, const GraphContext &context, const std::vector<double> &levels,
               const Stroke &stroke);

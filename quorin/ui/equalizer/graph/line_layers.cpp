@@ -1,10 +1,14 @@
 #include "quorin/ui/equalizer/graph/line_layers.h"
 
 #include "quorin/core/files/measurement.h"
+#include "quorin/ui/equalizer/graph/parallel_paint.h"
 #include "quorin/ui/shared/style.h"
 
 #include <QPainter>
 #include <QPolygonF>
+
+#include <algorithm>
+#include <array>
 
 #include <cmath>
 
@@ -15,6 +19,10 @@ namespace {
 const QColor measuredColor(0xA0, 0xA4, 0xAB);   // light grey
 const QColor spreadColor(0xA0, 0xA4, 0xAB, 56); // the same, faint
 const QColor targetColor(255, 255, 255, 220);   // nearly white
+
+const Stroke targetStroke{targetColor, 1.5, 6, 2.5};
+const Stroke beforeStroke{measuredColor, 1.5};
+const Stroke afterStroke{style::accent, 2, 12, 7};
 
 bool sameResponse(const Response &a, const Response &b)
 {
@@ -37,30 +45,36 @@ void strokeSegments(QPainter &painter, const QVector<QLineF> &segments, const QC
 
 void ResponseLayer::paint(QPainter &painter, const GraphContext &context)
 {
-    const Response &response = context.response;
-    if (response.size() <= 1)
+    if (context.response.size() <= 1)
         return;
-    if (_size != context.size || !sameResponse(_drawn, response)) {
+    prepare(context);
+    strokeSegments(painter, _segments, style::accent, 2, Qt::SquareCap);
+}
+
+void ResponseLayer::prepare(const GraphContext &context)
+{
+    const Response &response = context.response;
+    if (response.size() > 1 && (_size != context.size || !sameResponse(_drawn, response))) {
         // NaN has no place on the graph either: it goes on the floor.
-        const auto pointOf = [&](const std::pair<double, double> &pair) {
-            return context.point(pair.first,
-                                 std::isnan(pair.second) ? context.scale.floor() : pair.second);
+        const auto pointOf = [&](std::size_t i) {
+            const double level = response[i].second;
+            return context.pointAt(i, std::isnan(level) ? context.scale.floor() : level);
         };
-        // Separate square-capped segments: a wide pen on one 1024-point polyline makes the
-        // stroker outline a self-touching polygon, which costs several times more to fill on
-        // a bumpy curve and looks the same at 1-2 pixels per segment.
-        _segments.clear();
-        _segments.reserve(static_cast<qsizetype>(response.size()) - 1);
-        QPointF previous = pointOf(response.front());
+        // Separate square-capped segments, simplified: a wide pen on one 1024-point polyline
+        // makes the stroker outline a self-touching polygon, which costs several times more to
+        // fill on a bumpy curve, and the points are 1-2 pixels apart.
+        QVector<QLineF> segments;
+        segments.reserve(static_cast<qsizetype>(response.size()) - 1);
+        QPointF previous = pointOf(0);
         for (std::size_t i = 1; i < response.size(); ++i) {
-            const QPointF next = pointOf(response[i]);
-            _segments.append(QLineF(previous, next));
+            const QPointF next = pointOf(i);
+            segments.append(QLineF(previous, next));
             previous = next;
         }
+        _segments = simplified(segments, lineTolerance);
         _drawn = response;
         _size = context.size;
     }
-    strokeSegments(painter, _segments, style::accent, 2, Qt::SquareCap);
 }
 
 void MeasurementLayer::paint(QPainter &painter, const GraphContext &context)
@@ -68,11 +82,18 @@ void MeasurementLayer::paint(QPainter &painter, const GraphContext &context)
     const Response &response = context.response;
     if (_measurement.size() != response.size() || response.empty())
         return;
-    if (_size != context.size || !sameLevels(_measured, _measurement) ||
-        !sameResponse(_response, response))
-        _update(context);
+    prepare(context);
     strokeSegments(painter, _measuredSegments, measuredColor, 1.5, Qt::SquareCap);
     strokeSegments(painter, _predictedSegments, style::accent, 2, Qt::FlatCap);
+}
+
+void MeasurementLayer::prepare(const GraphContext &context)
+{
+    const Response &response = context.response;
+    if (_measurement.size() == response.size() && !response.empty() &&
+        (_size != context.size || !sameLevels(_measured, _measurement) ||
+         !sameResponse(_response, response)))
+        _update(context);
 }
 
 void MeasurementLayer::_update(const GraphContext &context)
@@ -86,27 +107,33 @@ void MeasurementLayer::_update(const GraphContext &context)
     constexpr double dashLength = 7;
     _measuredSegments.clear();
     _predictedSegments.clear();
-    std::optional<std::pair<QPointF, QPointF>> previous; // measured, predicted
+    bool joined = false; // to the previous point
+    QPointF previous;
+    QPointF previousResult;
     double along = 0;
     for (std::size_t i = 0; i < response.size(); ++i) {
         const double level = _measurement[i];
         if (std::isnan(level)) {
-            previous.reset();
+            joined = false;
             continue;
         }
         // A response below the floor (also -inf or NaN) puts the prediction on the floor.
         const double result = std::isnan(_predicted[i]) ? context.scale.floor() : _predicted[i];
-        const QPointF at = context.point(response[i].first, level);
-        const QPointF resultAt = context.point(response[i].first, result);
-        if (previous) {
-            _measuredSegments.append(QLineF(previous->first, at));
-            const QLineF step(previous->second, resultAt);
+        const QPointF at = context.pointAt(i, level);
+        const QPointF resultAt = context.pointAt(i, result);
+        if (joined) {
+            _measuredSegments.append(QLineF(previous, at));
+            const QLineF step(previousResult, resultAt);
             if (std::fmod(along, dashPeriod) < dashLength)
                 _predictedSegments.append(step);
             along += step.length();
         }
-        previous = {at, resultAt};
+        joined = true;
+        previous = at;
+        previousResult = resultAt;
     }
+    _measuredSegments = simplified(_measuredSegments, lineTolerance);
+    _predictedSegments = simplified(_predictedSegments, lineTolerance);
     _measured = _measurement;
     _response = response;
     _size = context.size;
@@ -137,22 +164,55 @@ void SpreadLayer::paint(QPainter &painter, const GraphContext &context)
             ++end;
         outline.clear();
         for (std::size_t k = i; k < end; ++k)
-            outline.append(context.point(response[k].first, _highest[k]));
+            outline.append(context.pointAt(k, _highest[k]));
         for (std::size_t k = end; k-- > i;)
-            outline.append(context.point(response[k].first, _lowest[k]));
+            outline.append(context.pointAt(k, _lowest[k]));
         painter.drawPolygon(outline);
         i = end;
     }
     painter.setBrush(Qt::NoBrush);
 }
 
+void PreviewLayer::prepare(const GraphContext &context)
+{
+    if (!_preview)
+        return;
+    runInParallel(3, [&](std::size_t k) {
+        if (k == 0)
+            _target.update(context, _preview->target, targetStroke);
+        else if (k == 1)
+            _before.update(context, _preview->before, beforeStroke);
+        else
+            _after.update(context, _preview->after, afterStroke);
+    });
+}
+
 void PreviewLayer::paint(QPainter &painter, const GraphContext &context)
 {
     if (!_preview)
         return;
-    _target.draw(painter, context, _preview->target, {targetColor, 1.5, 6, 2.5});
-    _before.draw(painter, context, _preview->before, {measuredColor, 1.5});
-    _after.draw(painter, context, _preview->after, {style::accent, 2, 12, 7});
+    _target.draw(painter, context, _preview->target, targetStroke);
+    _before.draw(painter, context, _preview->before, beforeStroke);
+    _after.draw(painter, context, _preview->after, afterStroke);
+}
+
+Stroke OverlayLayer::_stroke(const CurveOverlay::Line &line) const
+{
+    return {line.color, line.strong ? 2 : 1.2};
+}
+
+bool OverlayLayer::prepare(const GraphContext &context)
+{
+    if (!_overlay)
+        return false;
+    const auto &lines = _overlay->lines;
+    _drawn.resize(lines.size());
+    std::vector<char> changed(lines.size(), 0);
+    runInParallel(lines.size(), [&](std::size_t k) {
+        if (lines[k].strong == (_lines == Lines::strong))
+            changed[k] = _drawn[k].update(context, lines[k].levels, _stroke(lines[k]));
+    });
+    return std::find(changed.begin(), changed.end(), 1) != changed.end();
 }
 
 void OverlayLayer::paint(QPainter &painter, const GraphContext &context)
@@ -162,20 +222,42 @@ void OverlayLayer::paint(QPainter &painter, const GraphContext &context)
     const auto &lines = _overlay->lines;
     _drawn.resize(lines.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        const auto &line = lines[k];
-        if (line.strong != (_lines == Lines::strong))
-            continue;
-        _drawn[k].draw(painter, context, line.levels, {line.color, line.strong ? 2 : 1.2});
+        if (lines[k].strong == (_lines == Lines::strong))
+            _drawn[k].draw(painter, context, lines[k].levels, _stroke(lines[k]));
     }
+}
+
+namespace {
+
+const Stroke magnitudesStroke{targetColor, 1.5, 8, 3};
+const Stroke sumStroke{Qt::white, 2};
+const Stroke proposedStroke{style::accent, 2, 12, 7};
+
+} // namespace
+
+bool SumLayer::prepare(const GraphContext &context)
+{
+    if (!_overlay)
+        return false;
+    std::array<bool, 3> changed{};
+    runInParallel(3, [&](std::size_t k) {
+        if (k == 0)
+            changed[k] = _magnitudes.update(context, _overlay->magnitudes, magnitudesStroke);
+        else if (k == 1)
+            changed[k] = _sum.update(context, _overlay->sum, sumStroke);
+        else
+            changed[k] = _proposed.update(context, _overlay->proposedSum, proposedStroke);
+    });
+    return changed[0] || changed[1] || changed[2];
 }
 
 void SumLayer::paint(QPainter &painter, const GraphContext &context)
 {
     if (!_overlay)
         return;
-    _magnitudes.draw(painter, context, _overlay->magnitudes, {targetColor, 1.5, 8, 3});
-    _sum.draw(painter, context, _overlay->sum, {Qt::white, 2});
-    _proposed.draw(painter, context, _overlay->proposedSum, {style::accent, 2, 12, 7});
+    _magnitudes.draw(painter, context, _overlay->magnitudes, magnitudesStroke);
+    _sum.draw(painter, context, _overlay->sum, sumStroke);
+    _proposed.draw(painter, context, _overlay->proposedSum, proposedStroke);
 }
 
 } // namespace quorin

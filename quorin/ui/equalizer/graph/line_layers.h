@@ -13,6 +13,9 @@ namespace quorin {
 // colour; below the floor (also -inf) and where NaN it runs along the floor.
 class ResponseLayer final : public GraphLayer {
 public:
+    // Makes the line's segments for the context when the response or the size changed;
+    // painting then only reads them and may run on several threads.
+    void prepare(const GraphContext &context);
     void paint(QPainter &painter, const GraphContext &context) override;
 
 private:
@@ -28,6 +31,8 @@ public:
     explicit MeasurementLayer(const std::vector<double> &measurement)
         : _measurement(measurement)
     {}
+    // As ResponseLayer::prepare, when the measurement, the response or the size changed.
+    void prepare(const GraphContext &context);
     void paint(QPainter &painter, const GraphContext &context) override;
 
 private:
@@ -63,6 +68,8 @@ public:
     explicit PreviewLayer(const std::optional<CurvePreview> &preview)
         : _preview(preview)
     {}
+    // Makes the three lines' segments for the context, at once.
+    void prepare(const GraphContext &context);
     void paint(QPainter &painter, const GraphContext &context) override;
 
 private:
@@ -80,9 +87,14 @@ public:
         : _overlay(overlay)
         , _lines(lines)
     {}
+    // Makes the lines' segments for the context, several at once, so that painting them only
+    // reads (and may run on several threads); whether any changed.
+    bool prepare(const GraphContext &context);
     void paint(QPainter &painter, const GraphContext &context) override;
 
 private:
+    Stroke _stroke(const CurveOverlay::Line &line) const;
+
     const std::optional<CurveOverlay> &_overlay;
     Lines _lines;
     std::vector<CachedLine> _drawn; // one per line of the overlay
@@ -94,6 +106,8 @@ public:
     explicit SumLayer(const std::optional<CurveOverlay> &overlay)
         : _overlay(overlay)
     {}
+    // Makes the sums' segments for the context, the three at once; whether any changed.
+    bool prepare(const GraphContext &context);
     void paint(QPainter &painter, const GraphContext &context) override;
 
 private:
