@@ -15,12 +15,6 @@ namespace {
 
 const QColor targetColor(255, 255, 255, 220); // nearly white
 
-// The legend's words keep the translations they had as the curve view's own.
-QString curveText(const char *text)
-{
-    return QCoreApplication::translate("quorin::EqualizerCurve", text);
-}
-
 } // namespace
 
 void LegendLayer::paint(QPainter &painter, const GraphContext &context)
@@ -45,12 +39,15 @@ void LegendLayer::paint(QPainter &painter, const GraphContext &context)
             _areas.emplace_back(channel, QRectF(left - 3, 2, right - left + 6, 20));
         right = left - 12;
     };
+    // The words keep the translations they had as the curve view's own.
     if (!_overlay->proposedSum.empty())
-        entry(curveText("对齐后"), style::accent, 2, -1, Qt::DashLine);
+        entry(QCoreApplication::translate("quorin::EqualizerCurve", "对齐后"), style::accent, 2, -1,
+              Qt::DashLine);
     if (!_overlay->magnitudes.empty())
-        entry(curveText("幅度和"), targetColor, 1.5, -1, Qt::DotLine);
+        entry(QCoreApplication::translate("quorin::EqualizerCurve", "幅度和"), targetColor, 1.5, -1,
+              Qt::DotLine);
     if (!_overlay->sum.empty())
-        entry(curveText("合成"), Qt::white, 2, -1);
+        entry(QCoreApplication::translate("quorin::EqualizerCurve", "合成"), Qt::white, 2, -1);
     for (auto line = _overlay->lines.rbegin(); line != _overlay->lines.rend(); ++line)
         entry(channelNames[static_cast<std::size_t>(line->channel)], line->color,
               line->strong ? 3 : 2, line->channel);
