@@ -54,7 +54,8 @@ std::vector<double> roomMeasurement()
 // (measured 4) and frames that each bring a new line of the shown output, as a drag of its
 // markers does (measured 5); the same with a group summed, its sum of magnitudes and a proposed
 // alignment drawn too (measured 6 and 7; in 7 the sums are new each frame as well), and frames
-// that each bring every line new (measured 8).
+// that each bring every line new (measured 8). Every case at both ratios; frameFloor below is
+// what any of them costs at least.
 void paintCurve(benchmark::State &state)
 {
     DataCenter::instance() = DataCenter();
@@ -124,17 +125,32 @@ void paintCurve(benchmark::State &state)
 }
 BENCHMARK(paintCurve)
     ->ArgNames({"ratio", "measured"})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({1, 1})
-    ->Args({2, 2})
-    ->Args({2, 3})
-    ->Args({1, 4})
-    ->Args({2, 4})
-    ->Args({2, 5})
-    ->Args({2, 6})
-    ->Args({2, 7})
-    ->Args({2, 8})
+    ->ArgsProduct({{1, 2}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// The least a frame of paintCurve can cost: clearing the 1280 x 720 view at the device pixel
+// ratio and one blit of a picture of its full size, as the graph's grid is.
+void frameFloor(benchmark::State &state)
+{
+    const auto ratio = static_cast<int>(state.range(0));
+    QImage image(1280 * ratio, 720 * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QImage picture(image.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(QColor(0, 0, 0, 97));
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.drawImage(QPointF(0, 0), picture);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(frameFloor)
+    ->ArgName("ratio")
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();

@@ -6,12 +6,14 @@
 #include "quorin/core/models/equalizer.h"
 #include "quorin/core/store/data_center.h"
 #include "quorin/ui/equalizer/graph/equalizer_curve.h"
+#include "quorin/ui/equalizer/graph/graph_lines.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -64,6 +66,41 @@ bool isGrey(const QColor &color)
 bool isNearlyWhite(const QColor &color)
 {
     return color.red() > 190 && color.green() > 190 && color.blue() > 190;
+}
+
+// A view of another quantity: +180 .. -180 degrees, a tick every 90.
+constexpr std::array<const char *, 5> phaseLabels{"180", "90", "0", "-90", "-180"};
+constexpr ValueScale phaseScale("°", 180, -180, 90, phaseLabels);
+
+// Twelve outputs on the graph; `shift` moves the shown output's line and the sum, as a drag
+// does.
+EqualizerCurve::Overlay overlayShifted(double shift)
+{
+    const std::size_t points = EqualizerResponse::instance().freqGainPairs.size();
+    EqualizerCurve::Overlay overlay;
+    for (int channel = 0; channel < channelCount; ++channel) {
+        std::vector<double> levels(points);
+        for (std::size_t i = 0; i < points; ++i)
+            levels[i] = 4 * std::sin(static_cast<double>(i * (channel + 1)) / 60) - channel -
+                        (channel == 0 ? shift : 0.0);
+        overlay.lines.push_back({.channel = channel,
+                                 .color = QColor::fromHsv(channel * 30, 200, 240),
+                                 .levels = std::move(levels),
+                                 .strong = channel == 0});
+    }
+    overlay.sum = overlay.lines[0].levels;
+    overlay.magnitudes = std::vector<double>(points, 2.0);
+    return overlay;
+}
+
+QImage paintCurve(EqualizerCurve &curve, QSize size, qreal ratio)
+{
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    curve.render(painter, size);
+    return image;
 }
 
 void placeBand(int band, std::int64_t frequency, double gain)
@@ -159,6 +196,82 @@ private slots:
         QVERIFY(std::abs(curve::y(gain, height) - y) < 1e-9);
         QVERIFY(std::abs(curve::frequencyAt(x, width) - frequency) < 1e-9 * frequency);
         QVERIFY(std::abs(curve::gainAt(y, height) - gain) < 1e-9);
+    }
+
+    // The ticks of a scale go from its top to its floor, each where the scale puts its value;
+    // the gain scale's are the graph's rows.
+    void scaleTicks_data()
+    {
+        QTest::addColumn<bool>("phase");
+        QTest::addColumn<double>("height");
+        QTest::newRow("gain") << false << 300.0;
+        QTest::newRow("gain, other height") << false << 721.5;
+        QTest::newRow("phase") << true << 400.0;
+    }
+
+    void scaleTicks()
+    {
+        QFETCH(bool, phase);
+        QFETCH(double, height);
+        const ValueScale &scale = phase ? phaseScale : gainScale();
+        QCOMPARE(scale.tickCount(), std::size_t(5));
+        QCOMPARE(scale.tickY(0, height), 30.0);
+        QVERIFY(std::abs(scale.tickY(4, height) - (height - 25)) < 1e-9);
+        for (std::size_t k = 0; k < scale.tickCount(); ++k) {
+            const double value = QString::fromUtf8(scale.tickLabel(k)).toDouble();
+            QVERIFY(std::abs(scale.y(value, height) - scale.tickY(k, height)) < 1e-9);
+            QVERIFY(std::abs(scale.valueAt(scale.tickY(k, height), height) - value) < 1e-9);
+        }
+        QCOMPARE(QString::fromUtf8(gainScale().unit()), QStringLiteral("dB"));
+    }
+
+    // Simplifying a line keeps its ends, its gaps and every bend beyond the tolerance, and
+    // drops the points that lie within it.
+    void simplifiedLines_data()
+    {
+        QTest::addColumn<QVector<QPointF>>("points"); // NaN x: a gap
+        QTest::addColumn<QVector<QLineF>>("expected");
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("straight run") << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}
+                                      << QVector<QLineF>{QLineF(0, 0, 3, 3)};
+        QTest::newRow("wobble within the tolerance")
+            << QVector<QPointF>{{0, 0}, {1, 0.1}, {2, -0.1}, {3, 0}}
+            << QVector<QLineF>{QLineF(0, 0, 3, 0)};
+        QTest::newRow("corner") << QVector<QPointF>{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}
+                                << QVector<QLineF>{QLineF(0, 0, 2, 0), QLineF(2, 0, 2, 2)};
+        QTest::newRow("gap") << QVector<QPointF>{{0, 0}, {1, 0}, {gap, 0}, {3, 5}, {4, 5}}
+                             << QVector<QLineF>{QLineF(0, 0, 1, 0), QLineF(3, 5, 4, 5)};
+    }
+
+    void simplifiedLines()
+    {
+        QFETCH(QVector<QPointF>, points);
+        QFETCH(QVector<QLineF>, expected);
+        QVector<QLineF> segments;
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            if (!std::isnan(points[i - 1].x()) && !std::isnan(points[i].x()))
+                segments.append(QLineF(points[i - 1], points[i]));
+        }
+        QCOMPARE(simplified(segments, lineTolerance), expected);
+    }
+
+    // The overlay's lines are drawn over the backdrop while they change and kept in it while
+    // they stay: either way, and after any change, a used curve paints as a fresh one does.
+    void overlayFramesMatchAFreshCurve()
+    {
+        for (const qreal ratio : {1.0, 2.0}) {
+            EqualizerCurve used({});
+            used.setOverlay(overlayShifted(0));
+            (void)paintCurve(used, QSize(700, 300), ratio);
+            (void)paintCurve(used, QSize(700, 300), ratio); // kept in the backdrop
+            for (const double shift : {3.0, 3.0, 5.0, 5.0, 5.0}) {
+                used.setOverlay(overlayShifted(shift));
+                EqualizerCurve fresh({});
+                fresh.setOverlay(overlayShifted(shift));
+                QCOMPARE(paintCurve(used, QSize(700, 300), ratio),
+                         paintCurve(fresh, QSize(700, 300), ratio));
+            }
+        }
     }
 
     void hoverText_data()

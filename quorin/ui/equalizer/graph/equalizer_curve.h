@@ -2,17 +2,19 @@
 
 #include <QColor>
 #include <QImage>
-#include <QLineF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <QVector>
 #include <QWidget>
 
 #include "quorin/core/editing/history.h"
-#include "quorin/core/store/value_ranges.h"
+#include "quorin/ui/equalizer/graph/curve_data.h"
+#include "quorin/ui/equalizer/graph/graph_scale.h"
+#include "quorin/ui/equalizer/graph/marker_layer.h"
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,34 +22,6 @@
 class QPainter;
 
 namespace quorin {
-
-// A band marker as the curve view last drew it, for its hit tests.
-struct ControlPoint {
-    int band = -1;
-    double x = 0; // pixels
-    double y = 0;
-};
-
-// Value <-> pixel maps of the response graph. width and height are the
-// painted size in logical pixels; 20 Hz .. 20 kHz run from x = 25 to
-// width - 20 on a log scale, +10 .. -30 dB from y = 30 to height - 25.
-namespace curve {
-inline constexpr double minFrequency = ranges::frequency.minimum;
-inline constexpr double maxFrequency = ranges::frequency.maximum;
-inline constexpr double topGain = ranges::gain.maximum;
-inline constexpr double floorGain = ranges::gain.minimum;
-
-double log10(double value);
-double x(double frequency, double width);
-double y(double gain, double height);
-// The inverses, unrounded and unlimited (beyond the grid they give values
-// beyond its range).
-double frequencyAt(double x, double width);
-double gainAt(double y, double height);
-// The gain and Q text of the hover label: shortest form with at least one
-// decimal ("-2.25", "0.0", "1.4").
-QString shortDecimal(double value);
-} // namespace curve
 
 // The response graph of the equalizer page: grid, the combined response
 // of the shown output, and one marker per band. Dragging a marker reports
@@ -69,7 +43,7 @@ public:
     // markers in controlPoints() for the hit tests.
     void render(QPainter &painter, QSizeF size);
     // The band markers as last drawn, in ascending frequency.
-    const std::vector<ControlPoint> &controlPoints() const { return _controlPoints; }
+    const std::vector<ControlPoint> &controlPoints() const;
     // Reads the bands of the shown output from the store and repaints.
     void rebuild();
     // A measurement of the shown output in dB at each point of the response's grid (NaN
@@ -86,11 +60,7 @@ public:
     // (NaN where there is none): the target (dotted), the predicted result with the bands
     // now (grey) and with the proposed ones (accent, dashed). While there is one it is drawn
     // instead of the measurement and its prediction.
-    struct Preview {
-        std::vector<double> target;
-        std::vector<double> before;
-        std::vector<double> after;
-    };
+    using Preview = CurvePreview;
     void setPreview(Preview preview);
     void clearPreview();
     const std::optional<Preview> &preview() const { return _preview; }
@@ -102,19 +72,7 @@ public:
     // the top names them; a click on an output's entry reports that output. While there is one it
     // is drawn instead of the measurement and its prediction; the shown output's response and
     // markers stay.
-    struct Overlay {
-        struct Line {
-            int channel = 0;
-            QColor color;
-            std::vector<double> levels;
-            bool strong = false;
-        };
-        std::vector<Line> lines;
-        std::vector<double> sum;
-        std::vector<double> magnitudes;
-        std::vector<double> proposedSum;
-        QString note; // at the legend's left, e.g. that a phase was estimated
-    };
+    using Overlay = CurveOverlay;
     void setOverlay(std::optional<Overlay> overlay);
     const std::optional<Overlay> &overlay() const { return _overlay; }
     void setOnLegendClicked(std::function<void(int channel)> onClicked)
@@ -128,7 +86,7 @@ public:
     int dragIndex() const { return _dragIndex; }
     int hoverIndex() const { return _hoverIndex; }
     // Where the hover label was last drawn; nothing without one.
-    std::optional<QRectF> hoverLabelArea() const { return _hoverLabelArea; }
+    std::optional<QRectF> hoverLabelArea() const;
 
     // The part of an area of `size` where the hover label may go: right of
     // the gain labels and above the frequency labels.
@@ -153,56 +111,44 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Band {
-        int index = 0;
-        std::int64_t frequency = 20;
-        double q = 0;
-        double gain = 0;
-    };
+    struct Layers;
+    using Band = MarkerLayer::Band;
 
     void _drag(QPointF position);
     void _hover(QPointF position);
-    void _drawText(QPainter &painter, const QString &text, QPointF centre, int size = 10);
-    // The background, the grid, the axes and their labels.
-    void _drawGrid(QPainter &painter, QSizeF size);
-    // 3-pixel dashes every 5 pixels from start towards end.
-    static void _addDashes(QVector<QLineF> &dashes, QPointF start, QPointF end);
-    // The band between the lowest and highest measured positions.
-    void _drawSpread(QPainter &painter, QSizeF size);
-    // The preview's three lines.
-    void _drawPreview(QPainter &painter, QSizeF size);
-    // The overlay: its layer, then the strong output's line and the sums.
-    void _drawOverlay(QPainter &painter, QSizeF size);
-    // The overlay's part that a drag of the shown output leaves alone: the other outputs'
-    // lines and the legend.
-    void _drawOverlayLayer(QPainter &painter, QSizeF size);
+    // What the layers paint against for an area of `size` at `ratio`.
+    GraphContext _context(QSizeF size, qreal ratio);
+    // The layers that change only when they are given new data (the grid, the spread, the
+    // overlay's other outputs and its legend, and with `withLines` its strong output and
+    // sums), as one picture drawn again only then.
+    const QImage &_backdrop(const GraphContext &context, bool withLines);
+    // Draws the backdrop afresh: the grid's picture, the spread when `spread`, the overlay's
+    // layers when there is one.
+    void _drawBackdrop(const GraphContext &context, bool spread, bool withLines);
+    // Makes the segments of the lines for the context, so that painting them only reads;
+    // whether the overlay's strong output or sums changed since the last frame.
+    bool _prepareLines(const GraphContext &context);
+    // The lines over the backdrop: the overlay's strong output and sums unless they are in
+    // it (`overlayLines`), the response, the preview or the measurement.
+    void _paintLines(QPainter &painter, const GraphContext &context, bool overlayLines);
 
     OnChanged _onChanged;
     std::vector<Band> _bands; // sorted by frequency
     int _dragIndex = -1;
-    std::vector<ControlPoint> _controlPoints;
     // The step of the edit history the drag makes, press to release; ends with the graph.
     std::optional<History::Step> _dragStep;
     int _hoverIndex = -1;
-    std::optional<QRectF> _hoverLabelArea;
     std::vector<double> _measurement;
     std::vector<double> _lowest;
     std::vector<double> _highest;
     std::optional<Preview> _preview;
     std::optional<Overlay> _overlay;
     std::function<void(int)> _onLegendClicked;
-    std::vector<std::pair<int, QRectF>> _legendAreas; // output, entry as last drawn
-    std::vector<double> _predicted; // kept between paints, so that painting allocates nothing
-    // The grid as last drawn, for an area of _gridSize at _gridRatio, with the spread when
-    // _gridSpread and the overlay's layer when there is an overlay; _spreadChanged after the
-    // spread changed.
-    QImage _grid;
-    QSizeF _gridSize;
-    qreal _gridRatio = 0;
-    bool _gridSpread = false;
-    // The overlay's other outputs or its legend changed, or it came or went.
-    bool _overlayChanged = false;
-    bool _spreadChanged = false;
+    // Drawn from the data above; declared after it.
+    std::unique_ptr<Layers> _layers;
+    // The backdrop's data changed (the spread, the overlay's other outputs or its legend,
+    // the language), or the overlay came or went.
+    bool _backdropChanged = true;
     bool _moved = false;
     double _dragGain = 0.0;
     std::int64_t _dragFrequency = 20;
