@@ -2,20 +2,22 @@
 # build/release/norvane_<version>_<arch>.deb.
 #
 # The program keeps its own folder, /usr/lib/norvane: Norvane with its application module in
-# data/ (where the host looks for it, beside itself), norvane-cli and the engine they share,
-# found through $ORIGIN. /usr/bin links to both programs. The desktop entry, the icons in the
-# hicolor sizes, the AppStream metainfo and norvane-cli's man page go where desktops and man
-# look for them.
+# data/ (where the host looks for it, beside itself), norvane-cli, and in lib/ the engine they
+# share, found through $ORIGIN (a private library: one folder below /usr/lib/norvane, so that
+# the package needs no ldconfig). /usr/bin links to both programs. The desktop entry, the icons
+# in the hicolor sizes, the AppStream metainfo and both man pages go where desktops and man
+# look for them, the copyright and the changelog into /usr/share/doc/norvane; `lintian` finds
+# nothing to warn about (scripts/package_test.sh).
 include(GNUInstallDirs)
 
 set(NORVANE_HOMEPAGE "https://norvane.org" CACHE STRING
     "The project's web address, named in the AppStream metainfo (its screenshots are below it)")
 
 set(norvane_libdir lib/norvane)
-set_target_properties(Norvane norvane-cli PROPERTIES INSTALL_RPATH "$ORIGIN")
-set_target_properties(app PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+set_target_properties(Norvane norvane-cli PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
+set_target_properties(app PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
 install(TARGETS Norvane norvane-cli RUNTIME DESTINATION ${norvane_libdir})
-install(TARGETS engine LIBRARY DESTINATION ${norvane_libdir} NAMELINK_SKIP)
+install(TARGETS engine LIBRARY DESTINATION ${norvane_libdir}/lib NAMELINK_SKIP)
 install(TARGETS app LIBRARY DESTINATION ${norvane_libdir}/data)
 
 set(links ${CMAKE_BINARY_DIR}/package/bin)
@@ -37,8 +39,24 @@ configure_file(${linux}/org.norvane.Norvane.metainfo.xml
                ${CMAKE_BINARY_DIR}/package/org.norvane.Norvane.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/package/org.norvane.Norvane.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-# Written at build time from the table of commands (tools/norvane-cli/CMakeLists.txt).
-install(FILES ${CMAKE_BINARY_DIR}/package/norvane-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages and the changelog go compressed, as Debian wants them (gzip -9n: no name or time
+# in the header, so that the same sources give the same package). norvane-cli's page is written
+# at build time from the table of commands (tools/norvane-cli/CMakeLists.txt).
+set(package_files ${CMAKE_BINARY_DIR}/package)
+configure_file(${linux}/Norvane.1.in ${package_files}/Norvane.1 @ONLY)
+configure_file(${linux}/changelog.in ${package_files}/changelog @ONLY)
+foreach(plain Norvane.1 changelog)
+    add_custom_command(OUTPUT ${package_files}/${plain}.gz
+                       COMMAND gzip -9nfk ${package_files}/${plain}
+                       DEPENDS ${package_files}/${plain}
+                       COMMENT "Compressing ${plain} for the package")
+endforeach()
+add_custom_target(norvane_package_files ALL DEPENDS ${package_files}/Norvane.1.gz
+                                                    ${package_files}/changelog.gz)
+install(FILES ${package_files}/Norvane.1.gz ${package_files}/norvane-cli.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${package_files}/changelog.gz ${linux}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/norvane)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME norvane)
@@ -46,10 +64,13 @@ set(CPACK_PACKAGE_VENDOR Norvane)
 set(CPACK_PACKAGE_CONTACT "Norvane <packages@norvane.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "tuner for a twelve-output car-audio DSP amplifier over Bluetooth LE")
-set(CPACK_PACKAGE_DESCRIPTION "Norvane connects to the amplifier over Bluetooth LE and tunes \
-it while you listen: volumes, delays, phases, routing, crossovers, a 36-band equalizer per output \
-with its live response curve, bass management, noise gates and presets. It also works offline, \
-with a simulated amplifier; norvane-cli does the same from scripts.")
+# One paragraph of lines below 80 characters: each becomes a line of the control file.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "Norvane connects to the amplifier over Bluetooth LE and tunes it while you"
+       "listen: volumes, delays, phases, routing, crossovers, a 36-band equalizer"
+       "per output with its live response curve, automatic EQ from measurements,"
+       "bass management, noise gates and presets. It also works offline, with a"
+       "simulated amplifier; norvane-cli does the same from scripts.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The libraries the programs link come from dpkg-shlibdeps; Qt's platform plugins (the window

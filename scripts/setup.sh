@@ -11,7 +11,7 @@ packages=(
     xvfb xauth imagemagick
     g++-mingw-w64-x86-64-posix wine wine64
     python3 python3-dbusmock dbus-daemon python3-scipy
-    dpkg-dev file desktop-file-utils appstream man-db
+    dpkg-dev file desktop-file-utils appstream man-db lintian
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 )
 
