@@ -49,7 +49,7 @@
     </message>
     <message>
         <source>低音弹性幅度</source>
-        <translation>Bass elasticity</translation>
+        <translation>Bass punch</translation>
     </message>
     <message>
         <source>总音量</source>
@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>从模式</source>
-        <translation>Slave mode</translation>
+        <translation>Follower mode</translation>
     </message>
     <message>
         <source>混频</source>
@@ -501,7 +501,7 @@
     </message>
     <message>
         <source>只针对SWL/SWR</source>
-        <translation>SWL/SWR only</translation>
+        <translation>For the subwoofer outputs only</translation>
     </message>
     <message>
         <source>中心频点</source>
@@ -513,7 +513,7 @@
     </message>
     <message>
         <source>低音弹性幅度</source>
-        <translation>Bass elasticity</translation>
+        <translation>Bass punch</translation>
     </message>
 </context>
 <context>
@@ -835,7 +835,7 @@ Linked, both sides are the same: which side should be copied to the other?</tran
     </message>
     <message>
         <source>低音弹性</source>
-        <translation>Bass elasticity</translation>
+        <translation>Bass punch</translation>
     </message>
     <message>
         <source>音源</source>
@@ -1176,7 +1176,7 @@ Linked, both sides are the same: which side should be copied to the other?</tran
     </message>
     <message>
         <source>从模式</source>
-        <translation>Slave mode</translation>
+        <translation>Follower mode</translation>
     </message>
     <message>
         <source>混频开关</source>

@@ -8,6 +8,7 @@
 #include "tests/ui/support/language_check.h"
 #include "tests/ui/support/ui_test_support.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -78,6 +79,19 @@ class LanguageTest : public QObject {
         // The widgets hear of it in the next turn of the event loop.
         QTRY_COMPARE(chineseLeft(ui_test::shownTexts(_session.window())).isEmpty(),
                      expected == Language::English);
+        // The page lights the language shown now, and only that one.
+        const QString other = button == QLatin1String("English") ? "中文" : "English";
+        QTRY_VERIFY(languageButton(button) != nullptr && languageButton(button)->isChecked());
+        QVERIFY(languageButton(other) != nullptr && !languageButton(other)->isChecked());
+    }
+
+    QAbstractButton *languageButton(const QString &text)
+    {
+        for (auto *button : _session.window()->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && button->text() == text)
+                return button;
+        }
+        return nullptr;
     }
 
 private slots:

@@ -525,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](auto &o, auto &f) { o.measurements.push_back(f / "bad.txt"); },
                       "bad.txt: line 304: "},
         AutoEqRefusal{"target_one_row", [](auto &o, auto &f) { o.target = f / "one.txt"; },
-                      "one.txt: 1 rows of frequency and level; at least 2 are needed"},
+                      "one.txt: 1 row of frequency and level; at least 2 are needed"},
         // The fit's own refusal.
         AutoEqRefusal{"measurement_short_of_the_range",
                       [](auto &o, auto &f) { o.measurements = {f / "narrow.txt"}; },

@@ -86,7 +86,8 @@ std::variant<Measurement, MeasurementProblem> parseLevelRows(std::string_view te
     if (measurement.points.size() < minimumRows) {
         return MeasurementProblem{MeasurementProblem::Kind::tooFewRows, 0,
                                   std::to_string(measurement.points.size()) +
-                                      " rows of frequency and level; at least " +
+                                      (measurement.points.size() == 1 ? " row" : " rows") +
+                                      " of frequency and level; at least " +
                                       std::to_string(minimumRows) + " are needed"};
     }
     return measurement;

@@ -157,10 +157,12 @@ void AboutPage::_rebuild()
                               })
                                     : std::function<void()>(),
                               _column));
-    addSpread(makeClickButton(
-        "中文", [this] { _changeLanguage(); }, _column));
-    addSpread(makeClickButton(
-        "English", [this] { _changeLanguage("EN"); }, _column));
+    // The language the screens speak now is the lit one.
+    const bool english = language::current() == language::Language::English;
+    addSpread(makeTabButton(
+        "中文", !english, [this] { _changeLanguage(); }, _column));
+    addSpread(makeTabButton(
+        "English", english, [this] { _changeLanguage("EN"); }, _column));
     layout->addStretch();
     // The column grows for a text longer than it is wide (an English line, a long model name).
     const QFontMetrics metrics(style::font(13));

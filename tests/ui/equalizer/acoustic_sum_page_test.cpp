@@ -19,6 +19,7 @@
 #include "quorin/ui/equalizer/panels/acoustic_sum_panel.h"
 #include "quorin/ui/equalizer/panels/tuning_file_bar.h"
 #include "quorin/ui/shared/toast.h"
+#include "quorin/ui/shared/user_settings.h"
 #include "tests/simulated/app_view.h"
 #include "tests/ui/delay_bass/page_test_support.h"
 #include "tests/ui/support/language_check.h"
@@ -392,6 +393,29 @@ private slots:
         QCOMPARE(page()->fileBar()->smoothing(), tuning::Smoothing::sixthOctave);
         QVERIFY(!panel()->overlayShown());
         QVERIFY(!page()->curve()->overlay().has_value());
+    }
+
+    // What the settings file holds for the switch, written by hand or damaged, is on only where
+    // it says so.
+    void keptSwitchReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("maybe") << "maybe" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void keptSwitchReadAsWritten()
+    {
+        QFETCH(QString, kept);
+        QFETCH(bool, shown);
+        start();
+        settings::setValue("curve/allOutputs", kept);
+        _session.restart();
+        QVERIFY(clickText(_session.app(), "EQ分频"));
+        QCOMPARE(panel()->overlayShown(), shown);
     }
 };
 

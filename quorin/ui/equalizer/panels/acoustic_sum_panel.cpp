@@ -87,6 +87,17 @@ double meanOver(const std::vector<double> &loss, std::pair<double, double> range
 
 const QString overlayKey = QStringLiteral("curve/allOutputs");
 
+// Whether every output was on the graph last time. The settings keep a switch as "true" or
+// "false" (a bool where the store has types); anything else, an edited or damaged file, is off
+// rather than read as on.
+bool overlayWasShown()
+{
+    const QVariant kept = settings::value(overlayKey, false);
+    if (kept.typeId() == QMetaType::Bool)
+        return kept.toBool();
+    return kept.toString() == QLatin1String("true");
+}
+
 // An end of the alignment range as typed: empty for the crossover region's.
 QString typedEnd(const std::optional<double> &end)
 {
@@ -128,7 +139,7 @@ AcousticSumPanel::AcousticSumPanel(EqualizerCurve *curve, QWidget *replaced, QWi
     _selected = DataCenter::currentEqualizerChannel();
     // Every output on the graph, if it was last time.
     auto sum = PanelSettings::instance().sum();
-    sum.allOutputs = settings::value(overlayKey, false).toBool();
+    sum.allOutputs = overlayWasShown();
     PanelSettings::instance().setSum(sum);
     _overlaySwitch->setChecked(sum.allOutputs);
     _low->setText(typedEnd(sum.lowHz));
