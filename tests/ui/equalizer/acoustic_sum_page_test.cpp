@@ -267,6 +267,16 @@ private slots:
 
         QVERIFY(clickText(_session.app(), "FR"));
         QCOMPARE(panel()->group(), (std::vector<int>{0, 2})); // FR is in no group
+        // The graph shows the selected FR, its line strong, beside the group it sums.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            page()->curve()->overlay() && page()->curve()->overlay()->lines.size() == 3, timeout);
+        {
+            const auto &lines = page()->curve()->overlay()->lines;
+            QCOMPARE(lines[1].channel, 1);
+            QVERIFY(lines[1].strong && !lines[0].strong && !lines[2].strong);
+            QVERIFY(std::isfinite(lines[1].levels[500]));
+            QVERIFY(!page()->curve()->overlay()->sum.empty());
+        }
         QVERIFY(clickText(_session.app(), "新组"));
         QVERIFY(clickText(_session.app(), "合成 RR"));
         QCOMPARE(panel()->group(), (std::vector<int>{1, 3}));

@@ -327,12 +327,20 @@ void AcousticSumPanel::_refresh()
     const bool panelOpen = !isHidden();
     const bool summing = panelOpen && members.size() >= 2;
     _estimated->setVisible(summing && phaseEstimated());
+    const int selected = DataCenter::currentEqualizerChannel();
     std::vector<int> shown;
     if (overlayShown()) {
         for (int channel = 0; channel < channelCount; ++channel)
             shown.push_back(channel);
     } else if (panelOpen) {
         shown = members;
+        // An output selected outside the group shown is drawn with it, strong as the selected
+        // one always is, so that its markers are never seen over another output's lines
+        // alone; the legend names every line.
+        if (!members.empty() && std::find(shown.begin(), shown.end(), selected) == shown.end()) {
+            shown.push_back(selected);
+            std::sort(shown.begin(), shown.end());
+        }
     }
     if (shown.empty()) {
         _loss->clear();
@@ -340,7 +348,6 @@ void AcousticSumPanel::_refresh()
         return;
     }
     EqualizerCurve::Overlay overlay;
-    const int selected = DataCenter::currentEqualizerChannel();
     for (const int channel : shown) {
         overlay.lines.push_back({.channel = channel,
                                  .color = outputColors[static_cast<std::size_t>(channel)],
