@@ -143,10 +143,12 @@ private:
         return ui_test::writeFile(_folder, name, text);
     }
 
-    void start()
+    // The program against an amplifier configured by `options`, connected unless `offline`.
+    void start(const QString &options = {}, bool offline = false)
     {
-        _session.start();
-        _session.connect();
+        _session.start(options);
+        if (!offline)
+            _session.connect();
         QVERIFY(clickText(_session.app(), "EQ分频"));
         FilePicker picker;
         picker.open = [this](QWidget *, const FileQuestion &) {
@@ -445,6 +447,30 @@ private slots:
     // While a preview shows, what the fit depends on changing fits again at once: a target
     // file (a flat one, its two rows enough), "房间曲线" back, and a limit typed (0 dB of boost
     // per band: cuts only, as 应用 then writes).
+    // A fit made offline is for no amplifier's bands: connecting to one with 31 bands and
+    // four playing per pair fits again for it, and 应用 sends only what it can take.
+    void offlineFitIsFittedAgainForTheAmplifierConnected()
+    {
+        start("bands=31,allowances=4:4:4:4:4:4", true);
+        loadMeasurements({carResponse(0)});
+        computeProposal();
+        _session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(DataCenter::instance().eqTotal == 31, timeout);
+        settleFits();
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->hasProposal() && !panel()->isComputing(), timeout);
+        QVERIFY(clickText(_session.app(), "应用"));
+        int playing = 0;
+        for (int band = 0; band < bandCount; ++band) {
+            const auto &fitted = bands(0)[static_cast<std::size_t>(band)];
+            if (fitted.active == 0 || fitted.gain == 0)
+                continue;
+            ++playing;
+            QVERIFY2(isBandEnabled(31, band), qPrintable(QString("band %1").arg(band + 1)));
+        }
+        QVERIFY(playing >= 1 && playing <= 4);
+        QTRY_VERIFY_WITH_TIMEOUT(amplifierFollows(), timeout);
+    }
+
     void changesWhileAPreviewShowsFitAgain()
     {
         start();

@@ -6,6 +6,7 @@
 #include "quorin/core/files/measurement.h"
 #include "quorin/core/files/text_lines.h"
 #include "quorin/core/models/cross_over.h"
+#include "quorin/core/models/device.h"
 #include "quorin/core/models/equalizer.h"
 #include "quorin/core/session/measurements.h"
 #include "quorin/ui/controls/check_button.h"
@@ -105,7 +106,10 @@ AutoEqPanel::AutoEqPanel(EqualizerCurve *curve, TuningFileBar *files,
         }
         compute();
     });
-    watch->watch(Equalizer::instance()).watch(CrossOver::instance()).watch(Selection::instance());
+    watch->watch(Equalizer::instance())
+        .watch(CrossOver::instance())
+        .watch(Selection::instance())
+        .watch(Device::instance());
     auto *targetWatch = new NotifierWatch(this, [this] { _refreshTarget(); });
     targetWatch->watch(PanelSettings::instance());
     _retranslate();
@@ -230,7 +234,12 @@ void AutoEqPanel::_startFit(const std::vector<int> &channels, const AutoEqSettin
                                            : tuning::houseCurveOnGrid(settings.house, grid);
     const auto &store = DataCenter::instance();
     const auto &measurements = Measurements::instance();
-    Job job{.channels = channels, .bands = {}, .crossOvers = {}, .limits = settings.limits};
+    Job job{.channels = channels,
+            .bands = {},
+            .crossOvers = {},
+            .limits = settings.limits,
+            .freeBands = {},
+            .usableCounts = {}};
     std::vector<autoeq::Request> requests;
     for (const int channel : channels) {
         auto measured =
@@ -240,6 +249,8 @@ void AutoEqPanel::_startFit(const std::vector<int> &channels, const AutoEqSettin
             autoeq::requestFor(store, channel, std::move(measured), target, settings.limits));
         job.bands.push_back(store.activeMode.equalizers[static_cast<std::size_t>(channel)]);
         job.crossOvers.push_back(store.activeMode.crossOvers[static_cast<std::size_t>(channel)]);
+        job.freeBands.push_back(autoeq::freeBands(store, channel));
+        job.usableCounts.push_back(autoeq::usableCount(store, channel));
     }
     // The latest fit asked for is the one shown; the proposal on the graph stays until its
     // result replaces it, but cannot be applied meanwhile.
@@ -308,11 +319,14 @@ bool AutoEqPanel::_stillCurrent(const Job &job) const
 {
     if (job.channels != _targets())
         return false;
-    const auto &mode = DataCenter::instance().activeMode;
+    const auto &store = DataCenter::instance();
+    const auto &mode = store.activeMode;
     for (std::size_t i = 0; i < job.channels.size(); ++i) {
-        const auto channel = static_cast<std::size_t>(job.channels[i]);
-        if (mode.equalizers[channel] != job.bands[i] ||
-            mode.crossOvers[channel] != job.crossOvers[i])
+        const int channel = job.channels[i];
+        const auto c = static_cast<std::size_t>(channel);
+        if (mode.equalizers[c] != job.bands[i] || mode.crossOvers[c] != job.crossOvers[i] ||
+            autoeq::freeBands(store, channel) != job.freeBands[i] ||
+            autoeq::usableCount(store, channel) != job.usableCounts[i])
             return false;
     }
     return true;

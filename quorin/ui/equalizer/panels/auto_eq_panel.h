@@ -74,6 +74,10 @@ private:
         std::vector<BandList> bands;
         std::vector<CrossOverModel> crossOvers;
         autoeq::Limits limits;
+        // The bands the amplifier had for each output, and how many of them it let play: a
+        // fit is for the amplifier it was made against (connecting may bring another).
+        std::vector<std::vector<int>> freeBands;
+        std::vector<int> usableCounts;
     };
     using Outcomes = std::vector<std::variant<autoeq::Result, autoeq::Problem>>;
     struct Proposal {
