@@ -488,6 +488,10 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>%1（应用后两边的均衡不再相同，将取消联动）</source>
+        <translation>%1 (once applied, the two sides differ and the link is cancelled)</translation>
+    </message>
 </context>
 <context>
     <name>quorin::BassManagementPage</name>

@@ -343,6 +343,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(panel()->hasProposal() && !panel()->isComputing(), timeout);
         QVERIFY(panel()->resultText().startsWith("FL 偏差 "));
         QVERIFY(panel()->resultText().contains("，FR 偏差 "));
+        // Before anything is applied, the panel says that the link will go.
+        QVERIFY(panel()->resultText().endsWith("（应用后两边的均衡不再相同，将取消联动）"));
         QVERIFY(sameCurve(page()->curve()->preview()->after, expectedLeft.after));
         QVERIFY(clickText(_session.app(), "应用"));
         QCOMPARE(bands(0), expectedLeft.bands);

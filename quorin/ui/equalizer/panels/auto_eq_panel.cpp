@@ -340,8 +340,8 @@ void AutoEqPanel::apply()
         compute();
         return;
     }
+    const QString deviations = _deviationsText();
     const Proposal proposal = std::move(*_proposal);
-    const QString deviations = _status->text();
     _dropProposal();
     const auto &channels = proposal.job.channels;
     {
@@ -357,11 +357,7 @@ void AutoEqPanel::apply()
     hide();
     if (_replaced != nullptr)
         _replaced->show();
-    // Each output of a linked pair has its own bands now: a link kept would copy one over
-    // the other at the next edit.
-    const auto &store = DataCenter::instance();
-    if (channels.size() > 1 && DataCenter::isEqualizerLinked() && !store.linkEnabled &&
-        proposal.results[0].bands != proposal.results[1].bands) {
+    if (_unlinks(proposal)) {
         Selection::instance().setEqualizerLinked(false);
         Selection::notify();
         showToast(tr("已应用自动EQ到 %1：%2（两边的均衡不再相同，已取消联动）")
@@ -489,6 +485,14 @@ void AutoEqPanel::_refreshStatus()
         _status->clear();
         return;
     }
+    // Said before 应用, not only after it: the link goes with it.
+    _status->setText(_unlinks(*_proposal)
+                         ? tr("%1（应用后两边的均衡不再相同，将取消联动）").arg(_deviationsText())
+                         : _deviationsText());
+}
+
+QString AutoEqPanel::_deviationsText() const
+{
     // A linked pair's outputs each with its own deviation.
     const auto &channels = _proposal->job.channels;
     QStringList texts;
@@ -498,7 +502,16 @@ void AutoEqPanel::_refreshStatus()
                       ? channelNames[static_cast<std::size_t>(channels[i])] + " " + text
                       : text);
     }
-    _status->setText(texts.join(tr("，")));
+    return texts.join(tr("，"));
+}
+
+bool AutoEqPanel::_unlinks(const Proposal &proposal)
+{
+    // Each output of a linked pair gets its own bands: a link kept would copy one over the
+    // other at the next edit.
+    return proposal.job.channels.size() > 1 && DataCenter::isEqualizerLinked() &&
+           !DataCenter::instance().linkEnabled &&
+           proposal.results[0].bands != proposal.results[1].bands;
 }
 
 void AutoEqPanel::_tell(const QString &text)

@@ -85,6 +85,10 @@ private:
         std::vector<autoeq::Result> results;
     };
 
+    // The deviations before and after of the proposal shown, output by output.
+    QString _deviationsText() const;
+    // Whether applying `proposal` ends the link of the pair it is for.
+    static bool _unlinks(const Proposal &proposal);
     QWidget *_buildTargetRow();
     QWidget *_buildLimitsRow();
     QWidget *_buildActionRow();
