@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/qt/qt_event_loop.h"
 #include "host/application_module.h"
+#include "host/settings_files.h"
 #include "plugins/bluetoothle_plugin/backend_factory.h"
 
 #include <QApplication>
@@ -71,6 +72,13 @@ int runProgram(int &argc, char **argv, const HostArguments &arguments, const Pro
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/norvane/norvane.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.norvane.Norvane"));
+    QString refusedSettings;
+    const auto settingsAside = keepAwayFromIrregularSettings(refusedSettings);
+    if (settingsAside) {
+        std::cerr << "Norvane: the settings file " << refusedSettings.toStdString()
+                  << " is not a regular file; starting with the default settings and leaving "
+                     "it alone\n";
+    }
 
     // What Qt left of the command line after taking its own options.
     std::vector<std::string> left;

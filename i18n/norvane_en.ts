@@ -991,6 +991,10 @@ Linked, both sides are the same: which side should be copied to the other?</tran
         <translation>%1 %2%3 is out of range, changed to %4%3</translation>
     </message>
     <message>
+        <source>无法判断逗号是分隔各列还是小数点：请用小数点写小数，或用分号、制表符分隔各列</source>
+        <translation>the commas could separate the columns or mark decimals: write decimals with points, or separate the columns with semicolons or tabs</translation>
+    </message>
+    <message>
         <source>频率必须逐行增大</source>
         <translation>the frequencies must increase from line to line</translation>
     </message>

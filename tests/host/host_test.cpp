@@ -3,9 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +54,7 @@ private slots:
     void windowOpensScaledAndClosesWithZero();
     void argumentsReachTheModuleAsUtf8();
     void windowOpensWhereItWasLeft();
+    void settingsFileThatIsNoFileIsLeftAlone();
 
 private:
     // A folder holding a copy of the host and, unless `module` is empty, that
@@ -303,6 +307,21 @@ void HostTest::windowOpensWhereItWasLeft()
     QVERIFY2(geometry[0].toInt() >= 0 && geometry[0].toInt() < 800 && geometry[1].toInt() >= 0 &&
                  geometry[1].toInt() < 600,
              reported(run.output, "geometry").constData());
+}
+
+// A pipe where the settings file belongs would hold the start in open() for ever: the program
+// starts from the defaults, says so, and neither reads nor replaces the pipe.
+void HostTest::settingsFileThatIsNoFileIsLeftAlone()
+{
+    const QTemporaryDir settings;
+    QVERIFY(QDir().mkpath(settings.filePath("Norvane")));
+    const QString fifo = settings.filePath("Norvane/Norvane.conf");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = _install("stand-in", STAND_IN_MODULE);
+    const Run run = _run(folder, {"--simulate"}, {{"XDG_CONFIG_HOME", settings.path()}});
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    QVERIFY2(run.errors.contains("is not a regular file"), run.errors.constData());
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
 }
 
 QTEST_GUILESS_MAIN(HostTest)

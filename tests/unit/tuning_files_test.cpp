@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -177,6 +180,25 @@ TEST(TextFiles, FailingReadIsARefusal)
     const auto status = quorin::tuning::readTextFile("/proc/self/status", text);
     EXPECT_FALSE(status);
     EXPECT_NE(text.find("Name:"), std::string::npos);
+}
+
+// Files that would hold a reader waiting for data are refused at once: a pipe in a file's
+// place, and a file under /proc that calls itself regular but waits for the kernel's next
+// message (refused as well where it cannot be opened).
+TEST(TextFiles, FilesThatWouldBlockAreRefused)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("norvane-fifo-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto fifo = folder / "measurement.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto &path : {fifo, std::filesystem::path("/proc/kmsg")}) {
+        std::string text = "untouched";
+        EXPECT_TRUE(readTextFile(path, text)) << path;
+        EXPECT_EQ(text, "untouched") << path;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 class PeqImportTest : public ::testing::Test {
@@ -569,9 +591,35 @@ std::string rows(const std::string &separator, const std::string &ending)
     return text;
 }
 
+// Ten rows as `rows` writes them, with decimal commas: "100;80,5;-12,0", or without the
+// phase column "100,00;80,5".
+std::string decimalCommaRows(const std::string &separator, bool phase)
+{
+    std::string text;
+    for (int row = 0; row < 10; ++row) {
+        text += std::to_string(100 * (row + 1)) + (phase ? "" : ",00") + separator +
+                std::to_string(80 + row) + ",5" + (phase ? separator + "-12,0" : "") + "\n";
+    }
+    return text;
+}
+
+// Ten comma-separated rows "200,81,12" of whole numbers, but for the first and the last,
+// "100,80.5,-12.0" and "1000,89.5,-12.0", when `pointsAtTheEnds`.
+std::string wholeNumberRows(bool pointsAtTheEnds)
+{
+    std::string text;
+    for (int row = 0; row < 10; ++row) {
+        const bool withPoints = pointsAtTheEnds && (row == 0 || row == 9);
+        text += std::to_string(100 * (row + 1)) + "," + std::to_string(80 + row) +
+                (withPoints ? ".5,-12.0\n" : ",12\n");
+    }
+    return text;
+}
+
 struct MeasurementCase {
     const char *name;
     std::string text;
+    bool phase = true;
 };
 
 class MeasurementFormats : public ::testing::TestWithParam<MeasurementCase> {};
@@ -587,6 +635,10 @@ TEST_P(MeasurementFormats, ReadTheRowsWhateverTheSeparators)
     EXPECT_DOUBLE_EQ(points.front().level, 80.5);
     EXPECT_DOUBLE_EQ(points.back().frequency, 1000);
     EXPECT_DOUBLE_EQ(points.back().level, 89.5);
+    EXPECT_EQ(std::get<Measurement>(parsed).hasPhase(), GetParam().phase);
+    if (GetParam().phase) {
+        EXPECT_DOUBLE_EQ(points.back().phase, -12);
+    }
 }
 
 const MeasurementCase measurementCases[] = {
@@ -598,6 +650,13 @@ const MeasurementCase measurementCases[] = {
                                    "Frequency,SPL,Phase\n" +
                                        rows(",", "\n")},
     {"semicolons_and_comments", "# exported\n" + rows(" ; ", "\n") + "# end\n"},
+    {"decimal_commas_semicolons", decimalCommaRows(";", true)},
+    {"decimal_commas_semicolons_no_phase", decimalCommaRows(";", false), false},
+    {"decimal_commas_tabs", "Freq\tSPL\tPhase\n" + decimalCommaRows("\t", true)},
+    {"decimal_commas_spaces_no_phase", decimalCommaRows(" ", false), false},
+    // Rows of whole numbers, whose commas alone could be decimal ones, read as the rows with
+    // decimal points tell.
+    {"commas_whole_numbers_between_points", wholeNumberRows(true)},
 };
 INSTANTIATE_TEST_SUITE_P(Files, MeasurementFormats, ::testing::ValuesIn(measurementCases),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -622,6 +681,14 @@ TEST(MeasurementRefusals, NameTheLine)
         {rows(" ", "\n") + "200000 80\n", outOfRange(11)},
         {"Freq SPL\n10 1e308\n" + rows(" ", "\n"), outOfRange(2)},
         {"10 -301\n" + rows(" ", "\n"), outOfRange(1)},
+        // Commas that may part three columns or mark the level's decimals, and no row to tell.
+        {"Freq,SPL,Phase\n" + wholeNumberRows(false),
+         "line 2: commas could separate the columns or mark decimals here; write decimals "
+         "with points, or separate the columns with semicolons or tabs"},
+        {decimalCommaRows(";", false) + "2000,90.5\n",
+         "line 11: commas separate the columns here but mark decimals on line 1"},
+        {rows(",", "\n") + "2000;90,5\n",
+         "line 11: commas mark decimals here but separate the columns on line 1"},
     };
     for (const auto &[text, reason] : cases) {
         const auto parsed = parseMeasurement(text);

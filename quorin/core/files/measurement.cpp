@@ -21,12 +21,11 @@ bool isHeader(std::string_view line)
            (first >= 'a' && first <= 'z');
 }
 
-// The fields of a row: runs between spaces, tabs, commas and semicolons.
-std::vector<std::string_view> fields(std::string_view row)
+// The fields of a row: runs between any of `separators`.
+std::vector<std::string_view> fields(std::string_view row, std::string_view separators)
 {
     std::vector<std::string_view> found;
     std::size_t at = 0;
-    constexpr std::string_view separators = " \t,;";
     while ((at = row.find_first_not_of(separators, at)) != std::string_view::npos) {
         const auto end = row.find_first_of(separators, at);
         found.push_back(row.substr(at, end == std::string_view::npos ? end : end - at));
@@ -35,6 +34,124 @@ std::vector<std::string_view> fields(std::string_view row)
         at = end;
     }
     return found;
+}
+
+struct Row {
+    int line = 0; // 1-based
+    std::string_view text;
+};
+
+// What a file's commas are. Every row of a file shares one use.
+enum class CommaUse { none, decimal, separating, unclear };
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The use one row shows on its own. Beside a semicolon, or within numbers parted by spaces or
+// tabs, a comma is a decimal mark ("585;84,99", "20,00\t85,30"); beside a space or a decimal
+// point, or as the one mark between two numbers, it parts the columns ("20, 85", "20.5,85.3",
+// "20,85"); between three numbers or more ("585,84,99") it may be either.
+CommaUse commaUse(std::string_view row)
+{
+    if (row.find(',') == std::string_view::npos)
+        return CommaUse::none;
+    if (row.find(';') != std::string_view::npos)
+        return CommaUse::decimal;
+    for (std::size_t at = row.find(','); at != std::string_view::npos; at = row.find(',', at + 1)) {
+        if (at == 0 || at + 1 == row.size() || !isDigit(row[at - 1]) || !isDigit(row[at + 1]))
+            return CommaUse::separating;
+    }
+    const bool point = row.find('.') != std::string_view::npos;
+    const auto words = splitWords(row);
+    if (words.size() >= 2 && std::all_of(words.begin(), words.end(),
+                                         [](auto word) { return parseNumber(word).has_value(); })) {
+        return point ? CommaUse::unclear : CommaUse::decimal;
+    }
+    if (point)
+        return CommaUse::separating;
+    const bool severalCommas = std::any_of(words.begin(), words.end(), [](auto word) {
+        return std::count(word.begin(), word.end(), ',') >= 2;
+    });
+    return severalCommas ? CommaUse::unclear : CommaUse::separating;
+}
+
+// The one use of commas the rows agree on; the first row that disagrees, or the first row
+// that could be read either way when no row tells.
+std::variant<CommaUse, MeasurementProblem> fileCommaUse(const std::vector<Row> &rows)
+{
+    auto found = CommaUse::none;
+    int foundOn = 0;
+    int firstUnclear = 0;
+    for (const auto &row : rows) {
+        const auto use = commaUse(row.text);
+        if (use == CommaUse::unclear && firstUnclear == 0)
+            firstUnclear = row.line;
+        if (use == CommaUse::none || use == CommaUse::unclear || use == found)
+            continue;
+        if (found == CommaUse::none) {
+            found = use;
+            foundOn = row.line;
+            continue;
+        }
+        return MeasurementProblem{
+            MeasurementProblem::Kind::ambiguousCommas, row.line,
+            std::string(use == CommaUse::decimal
+                            ? "commas mark decimals here but separate the columns on line "
+                            : "commas separate the columns here but mark decimals on line ") +
+                std::to_string(foundOn)};
+    }
+    if (found == CommaUse::none && firstUnclear > 0) {
+        return MeasurementProblem{MeasurementProblem::Kind::ambiguousCommas, firstUnclear,
+                                  "commas could separate the columns or mark decimals here; "
+                                  "write decimals with points, or separate the columns with "
+                                  "semicolons or tabs"};
+    }
+    return found;
+}
+
+// The rows of a text: its lines but empty, comment and header ones.
+std::vector<Row> dataRows(std::string_view text)
+{
+    std::vector<Row> rows;
+    int line = 0;
+    for (const auto raw : splitLines(text)) {
+        ++line;
+        const auto trimmed = trim(raw);
+        if (!trimmed.empty() && !isHeader(trimmed))
+            rows.push_back({line, trimmed});
+    }
+    return rows;
+}
+
+std::optional<MeasurementProblem> readRow(const Row &row, std::string_view separators,
+                                          Measurement &measurement)
+{
+    const auto values = fields(row.text, separators);
+    const auto frequency = values.size() >= 2 ? parseNumber(values[0]) : std::nullopt;
+    const auto level = values.size() >= 2 ? parseNumber(values[1]) : std::nullopt;
+    const bool restAreNumbers =
+        std::all_of(values.begin() + std::min<std::size_t>(2, values.size()), values.end(),
+                    [](auto field) { return parseNumber(field).has_value(); });
+    if (!frequency || !level || !restAreNumbers || !(*frequency > 0)) {
+        return MeasurementProblem{MeasurementProblem::Kind::notANumber, row.line,
+                                  "expected a frequency above 0 and a level in dB"};
+    }
+    if (*frequency < lowestFrequency || *frequency > highestFrequency ||
+        std::abs(*level) > largestLevel) {
+        return MeasurementProblem{MeasurementProblem::Kind::outOfRange, row.line,
+                                  "frequencies must lie within 1 Hz - 100 kHz and levels "
+                                  "within -300 dB - +300 dB"};
+    }
+    if (!measurement.points.empty() && *frequency <= measurement.points.back().frequency) {
+        return MeasurementProblem{MeasurementProblem::Kind::notIncreasing, row.line,
+                                  "the frequencies must increase from row to row"};
+    }
+    const auto phase = values.size() >= 3 ? parseNumber(values[2]) : std::nullopt;
+    measurement.points.push_back(
+        {*frequency, *level, phase.value_or(std::numeric_limits<double>::quiet_NaN())});
+    return std::nullopt;
 }
 
 } // namespace
@@ -52,36 +169,16 @@ std::variant<Measurement, MeasurementProblem> parseMeasurement(std::string_view 
 std::variant<Measurement, MeasurementProblem> parseLevelRows(std::string_view text,
                                                              std::size_t minimumRows)
 {
+    const auto rows = dataRows(text);
+    const auto commas = fileCommaUse(rows);
+    if (const auto *problem = std::get_if<MeasurementProblem>(&commas))
+        return *problem;
+    const std::string_view separators =
+        std::get<CommaUse>(commas) == CommaUse::decimal ? " \t;" : " \t,;";
     Measurement measurement;
-    int number = 0;
-    for (const auto raw : splitLines(text)) {
-        ++number;
-        const auto line = trim(raw);
-        if (line.empty() || isHeader(line))
-            continue;
-        const auto row = fields(line);
-        const auto frequency = row.size() >= 2 ? parseNumber(row[0]) : std::nullopt;
-        const auto level = row.size() >= 2 ? parseNumber(row[1]) : std::nullopt;
-        const bool restAreNumbers =
-            std::all_of(row.begin() + std::min<std::size_t>(2, row.size()), row.end(),
-                        [](auto field) { return parseNumber(field).has_value(); });
-        if (!frequency || !level || !restAreNumbers || !(*frequency > 0)) {
-            return MeasurementProblem{MeasurementProblem::Kind::notANumber, number,
-                                      "expected a frequency above 0 and a level in dB"};
-        }
-        if (*frequency < lowestFrequency || *frequency > highestFrequency ||
-            std::abs(*level) > largestLevel) {
-            return MeasurementProblem{MeasurementProblem::Kind::outOfRange, number,
-                                      "frequencies must lie within 1 Hz - 100 kHz and levels "
-                                      "within -300 dB - +300 dB"};
-        }
-        if (!measurement.points.empty() && *frequency <= measurement.points.back().frequency) {
-            return MeasurementProblem{MeasurementProblem::Kind::notIncreasing, number,
-                                      "the frequencies must increase from row to row"};
-        }
-        const auto phase = row.size() >= 3 ? parseNumber(row[2]) : std::nullopt;
-        measurement.points.push_back(
-            {*frequency, *level, phase.value_or(std::numeric_limits<double>::quiet_NaN())});
+    for (const auto &row : rows) {
+        if (auto problem = readRow(row, separators, measurement))
+            return std::move(*problem);
     }
     if (measurement.points.size() < minimumRows) {
         return MeasurementProblem{MeasurementProblem::Kind::tooFewRows, 0,
@@ -92,8 +189,6 @@ std::variant<Measurement, MeasurementProblem> parseLevelRows(std::string_view te
     }
     return measurement;
 }
-
-namespace {} // namespace
 
 std::vector<double> levelsOnGrid(const Measurement &measurement,
                                  const std::vector<double> &frequencies)

@@ -10,7 +10,9 @@
 
 // Frequency-response text files as room-measurement programs export them: comment and
 // header lines (starting with "*", "#" or a letter), then rows "frequency SPL [phase]"
-// separated by spaces, tabs, commas or semicolons.
+// separated by spaces, tabs, commas or semicolons. A file's numbers have decimal points or,
+// as some locales write them, decimal commas between columns parted by semicolons, tabs or
+// spaces ("585;84,99"); where its commas could be read either way, it is refused.
 namespace quorin::tuning {
 
 struct MeasuredPoint {
@@ -32,7 +34,9 @@ struct Measurement {
 struct MeasurementProblem {
     // outOfRange: a frequency outside 1 Hz - 100 kHz or a level beyond +-300 dB, which no
     // measurement holds and which would leave the curve without finite values.
-    enum class Kind { notANumber, notIncreasing, tooFewRows, outOfRange };
+    // ambiguousCommas: commas that could part the columns or mark decimals ("585,84,99" with
+    // no other row to tell), or that do one in some rows and the other in others.
+    enum class Kind { notANumber, notIncreasing, tooFewRows, outOfRange, ambiguousCommas };
     Kind kind = Kind::notANumber;
     int line = 0;
     std::string detail;

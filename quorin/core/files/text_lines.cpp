@@ -7,28 +7,35 @@
 #include <fstream>
 #include <iterator>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace quorin::tuning {
 
-std::optional<std::string> readTextFile(const std::filesystem::path &path, std::string &text)
+namespace {
+
+constexpr std::size_t largestTextFile = 1 << 20;
+constexpr const char *tooLarge = "is larger than a megabyte, not an equalizer or measurement file";
+
+#ifdef _WIN32
+
+std::optional<std::string> readContents(const std::filesystem::path &path, std::string &contents)
 {
-    constexpr std::size_t largest = 1 << 20;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return error ? error.message() : std::string("is not a regular file");
-    // The size a file reports is no limit (files under /proc report 0): what is read is.
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::string("cannot be opened");
-    std::string contents;
     std::array<char, 1 << 16> chunk{};
     try {
         // A failing read sets the stream's bad bit (read() does not throw by default).
         while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
                in.gcount() > 0) {
             contents.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-            if (contents.size() > largest)
-                return std::string(
-                    "is larger than a megabyte, not an equalizer or measurement file");
+            if (contents.size() > largestTextFile)
+                return std::string(tooLarge);
             if (!in)
                 break;
         }
@@ -37,6 +44,70 @@ std::optional<std::string> readTextFile(const std::filesystem::path &path, std::
     }
     if (in.bad())
         return std::string("cannot be read");
+    return std::nullopt;
+}
+
+#else
+
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor)
+        : _descriptor(descriptor)
+    {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (_descriptor >= 0)
+            ::close(_descriptor);
+    }
+    int get() const { return _descriptor; }
+
+private:
+    int _descriptor;
+};
+
+// Opened without waiting and read so: a pipe or device put in a file's place after it was
+// looked at would hold open() until something writes to it, and a file under /proc may call
+// itself regular and still wait for data (/proc/kmsg); both are refused at once.
+std::optional<std::string> readContents(const std::filesystem::path &path, std::string &contents)
+{
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return std::string("cannot be opened");
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::string("is not a regular file");
+    // The size a file reports is no limit (files under /proc report 0): what is read is.
+    std::array<char, 1 << 16> chunk{};
+    for (;;) {
+        const auto count = ::read(file.get(), chunk.data(), chunk.size());
+        if (count == 0)
+            return std::nullopt;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return std::string("has nothing to read yet, not a file of data");
+        if (count < 0)
+            return std::string("cannot be read");
+        contents.append(chunk.data(), static_cast<std::size_t>(count));
+        if (contents.size() > largestTextFile)
+            return std::string(tooLarge);
+    }
+}
+
+#endif
+
+} // namespace
+
+std::optional<std::string> readTextFile(const std::filesystem::path &path, std::string &text)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return error ? error.message() : std::string("is not a regular file");
+    std::string contents;
+    if (auto refusal = readContents(path, contents))
+        return refusal;
     text = fromUtf16(std::move(contents));
     return std::nullopt;
 }

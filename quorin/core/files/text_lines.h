@@ -12,7 +12,8 @@ namespace quorin::tuning {
 
 // The text of a file of at most a megabyte (equalizer and measurement files are a few
 // kilobytes); the reason, in English, when it is not a regular file, is larger or cannot be
-// read. Pipes and devices are refused, since reading them could block for ever.
+// read. Pipes and devices are refused, since reading them could block for ever, and so is a
+// file that has nothing to give without waiting (/proc/kmsg): the reader never waits.
 // A UTF-16 text with its byte order mark (some Windows programs write them) comes back as
 // UTF-8.
 std::optional<std::string> readTextFile(const std::filesystem::path &path, std::string &text);

@@ -282,6 +282,16 @@ QString peqClampText(const tuning::PeqClamp &clamp)
                                        QString::number(clamp.to, 'f', 2)));
 }
 
+namespace {
+
+QString ambiguousCommasText()
+{
+    return FileResultText::tr("无法判断逗号是分隔各列还是小数点：请用小数点写小数，"
+                              "或用分号、制表符分隔各列");
+}
+
+} // namespace
+
 QString measurementProblemText(const tuning::MeasurementProblem &problem)
 {
     using Kind = tuning::MeasurementProblem::Kind;
@@ -293,6 +303,8 @@ QString measurementProblemText(const tuning::MeasurementProblem &problem)
     case Kind::outOfRange:
         return onLine(problem.line,
                       FileResultText::tr("频率应在 1 Hz 到 100 kHz 之间，声压级应在 ±300 dB 之内"));
+    case Kind::ambiguousCommas:
+        return onLine(problem.line, ambiguousCommasText());
     case Kind::notANumber:
         break;
     }
@@ -310,6 +322,8 @@ QString targetProblemText(const tuning::MeasurementProblem &problem)
     case Kind::outOfRange:
         return onLine(problem.line,
                       FileResultText::tr("频率应在 1 Hz 到 100 kHz 之间，电平应在 ±300 dB 之内"));
+    case Kind::ambiguousCommas:
+        return onLine(problem.line, ambiguousCommasText());
     case Kind::notANumber:
         break;
     }
