@@ -615,7 +615,8 @@ private slots:
                                          .detail = {}});
             }
             for (int kind = 0;
-                 kind <= static_cast<int>(tuning::MeasurementProblem::Kind::outOfRange); ++kind) {
+                 kind <= static_cast<int>(tuning::MeasurementProblem::Kind::ambiguousCommas);
+                 ++kind) {
                 const tuning::MeasurementProblem problem{
                     .kind = static_cast<tuning::MeasurementProblem::Kind>(kind),
                     .line = line,

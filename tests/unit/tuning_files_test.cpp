@@ -624,6 +624,20 @@ struct MeasurementCase {
 
 class MeasurementFormats : public ::testing::TestWithParam<MeasurementCase> {};
 
+// Three columns of whole numbers parted by commas: a decimal comma would need another mark
+// between the columns, so the commas part them, as files have always been read.
+TEST(MeasurementCommas, WholeNumbersInThreeColumnsArePartedByTheCommas)
+{
+    const auto parsed = parseMeasurement("Freq,SPL,Phase\n" + wholeNumberRows(false));
+    ASSERT_TRUE(std::holds_alternative<Measurement>(parsed))
+        << std::get<MeasurementProblem>(parsed).describe();
+    const auto &points = std::get<Measurement>(parsed).points;
+    ASSERT_EQ(points.size(), 10U);
+    EXPECT_DOUBLE_EQ(points.front().frequency, 100);
+    EXPECT_DOUBLE_EQ(points.front().level, 80);
+    EXPECT_DOUBLE_EQ(points.front().phase, 12);
+}
+
 TEST_P(MeasurementFormats, ReadTheRowsWhateverTheSeparators)
 {
     const auto parsed = parseMeasurement(GetParam().text);
@@ -681,8 +695,8 @@ TEST(MeasurementRefusals, NameTheLine)
         {rows(" ", "\n") + "200000 80\n", outOfRange(11)},
         {"Freq SPL\n10 1e308\n" + rows(" ", "\n"), outOfRange(2)},
         {"10 -301\n" + rows(" ", "\n"), outOfRange(1)},
-        // Commas that may part three columns or mark the level's decimals, and no row to tell.
-        {"Freq,SPL,Phase\n" + wholeNumberRows(false),
+        // Commas that may part four columns or two with decimal commas, and no row to tell.
+        {"Freq,SPL\n" + decimalCommaRows(",", false),
          "line 2: commas could separate the columns or mark decimals here; write decimals "
          "with points, or separate the columns with semicolons or tabs"},
         {decimalCommaRows(";", false) + "2000,90.5\n",

@@ -51,8 +51,10 @@ bool isDigit(char c)
 
 // The use one row shows on its own. Beside a semicolon, or within numbers parted by spaces or
 // tabs, a comma is a decimal mark ("585;84,99", "20,00\t85,30"); beside a space or a decimal
-// point, or as the one mark between two numbers, it parts the columns ("20, 85", "20.5,85.3",
-// "20,85"); between three numbers or more ("585,84,99") it may be either.
+// point, or as the only mark between two or three numbers, it parts the columns ("20, 85",
+// "20.5,85.3", "20,85", "585,84,99": a decimal comma would need another mark between the
+// columns); between four numbers or more ("20,5,85,3", a decimal comma's export with commas
+// between the columns too) it may be either.
 CommaUse commaUse(std::string_view row)
 {
     if (row.find(',') == std::string_view::npos)
@@ -71,10 +73,10 @@ CommaUse commaUse(std::string_view row)
     }
     if (point)
         return CommaUse::separating;
-    const bool severalCommas = std::any_of(words.begin(), words.end(), [](auto word) {
-        return std::count(word.begin(), word.end(), ',') >= 2;
+    const bool moreThanThreeColumns = std::any_of(words.begin(), words.end(), [](auto word) {
+        return std::count(word.begin(), word.end(), ',') >= 3;
     });
-    return severalCommas ? CommaUse::unclear : CommaUse::separating;
+    return moreThanThreeColumns ? CommaUse::unclear : CommaUse::separating;
 }
 
 // The one use of commas the rows agree on; the first row that disagrees, or the first row
