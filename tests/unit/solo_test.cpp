@@ -330,6 +330,12 @@ const ReconnectionCase reconnectionCases[] = {
      false, true},
     {"another_amplifier", nothing, [](DataCenter &store) { store.deviceModel = "DSP-8"; }, false,
      false},
+    {"soloed_offline_meanwhile",
+     [](DataCenter &) {
+         Solo::set(1, true);
+         Solo::end();
+     },
+     nothing, true, false},
     {"file_loaded_offline", [](DataCenter &) { Device::refresh(); }, nothing, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(Reconnections, SoloAfterALostLink, ::testing::ValuesIn(reconnectionCases),

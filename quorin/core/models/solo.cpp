@@ -51,10 +51,12 @@ void Solo::set(int channel, bool on)
         const auto &store = DataCenter::instance();
         solo._remembered = store.mutes;
         solo._given = solo._remembered;
-        solo._leftSoloed.reset();
+        // Soloing without an amplifier leaves what a lost link left to give back.
         solo._soloedOn.reset();
-        if (store.connected)
+        if (store.connected) {
             solo._soloedOn = Amplifier::connected();
+            solo._leftSoloed.reset();
+        }
     }
     ChannelValues wanted;
     wanted.fill(1);
