@@ -1514,6 +1514,10 @@ Send them to the amplifier, or load the amplifier&apos;s parameters?</translatio
         <translation>Send to amplifier</translation>
     </message>
     <message>
+        <source>放大器的静音在断线期间被改过，已保留放大器现有的静音</source>
+        <translation>The amplifier&apos;s mutes were changed while the link was down; they were kept as they are</translation>
+    </message>
+    <message>
         <source>已载入放大器的参数</source>
         <translation>Loaded the amplifier&apos;s parameters</translation>
     </message>

@@ -319,6 +319,40 @@ private slots:
         QVERIFY(!Solo::active());
     }
 
+    // A link lost while an output is soloed leaves the amplifier soloed; connecting to it
+    // again gives it the mutes the user had, with no question, and the screen agrees.
+    void soloMutesComeBackAfterALostLink()
+    {
+        start("");
+        _session.connect();
+        const auto amplifierMutes = [this] { return _session.amplifier().globals().mutes; };
+        QVERIFY(clickText(_session.app(), "EQ分频"));
+        QVERIFY(clickText(_session.app(), "静音 RL"));
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes()[2], 1, timeout);
+        const auto before = amplifierMutes();
+        QVERIFY(clickText(_session.app(), "独听 FL"));
+        simulated::ChannelValues soloed;
+        soloed.fill(1);
+        soloed[0] = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes(), soloed, timeout);
+
+        _session.disconnect(); // the link is lost: nothing asks first
+        QVERIFY(!Solo::active());
+        QCOMPARE(amplifierMutes(), soloed);
+
+        _session.connect();
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes(), before, timeout);
+        for (std::size_t c = 0; c < before.size(); ++c)
+            QCOMPARE(DataCenter::instance().mutes[c], before[c]);
+        QVERIFY(!Solo::active());
+        auto *toggle = qobject_cast<QAbstractButton *>(findText(_session.app(), "独听 FL"));
+        QVERIFY(toggle != nullptr);
+        QTRY_VERIFY(!toggle->isChecked());
+        QVERIFY(ModalDialog::openDialogs(_session.app()).isEmpty());
+        QVERIFY(!_session.app()->toasts()->texts().contains(
+            "放大器的静音在断线期间被改过，已保留放大器现有的静音"));
+    }
+
     // What waits for the written frames before a disconnection or closing: whichever comes
     // first of the last frame leaving and the upper bound runs it, once; nothing runs once
     // the page that waits is gone.

@@ -8,6 +8,7 @@
 #include "quorin/core/models/solo.h"
 #include "quorin/core/models/volume.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -168,9 +169,9 @@ TEST_F(SoloTest, AMuteChangedWhileSoloingAppliesAtOnceAndIsKeptWhenSoloEnds)
     EXPECT_EQ(History::instance().undoCount(), 3U) << "ending solo is no step";
 }
 
-// Undo and redo while soloing give the user's flags back without ending solo, also where the
-// output's flag under solo already is the one restored; a change made while soloing, undone
-// after solo ended, does not bring the solo mutes back.
+// An undo or redo that lets another output sound goes back to a state of the user's own mutes:
+// solo ends there, every output takes that state's flag (the flags from before solo do not
+// come back over it), and ending solo makes no step. One that only mutes keeps solo on.
 TEST_F(SoloTest, UndoAndRedoWorkOnTheMutesTheUserSet)
 {
     Mute::set({3}, false); // RR unmuted
@@ -178,19 +179,31 @@ TEST_F(SoloTest, UndoAndRedoWorkOnTheMutesTheUserSet)
     Solo::set(0, true);
     takeFrames();
 
-    History::undo(); // RL's mute: RL sounds at once, solo stays on
-    EXPECT_TRUE(Solo::instance().get(0));
-    EXPECT_EQ(store.mutes[2], 0);
-    EXPECT_EQ(takeFrames(), std::vector<Bytes>{muteFrame(2, false)});
-    History::undo(); // RR muted again: it is muted under solo already, and stays muted after
-    EXPECT_EQ(store.mutes[3], 1);
-    EXPECT_TRUE(Solo::active());
+    History::undo(); // RL's mute: RL sounds again
+    EXPECT_FALSE(Solo::active());
+    EXPECT_EQ(store.mutes, mutedOnly({7}));
+    auto frames = takeFrames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front(), muteFrame(2, false)) << "the undo's own frame first";
+    auto expected = framesFor(soloFlags(0), mutedOnly({7}));
+    std::sort(frames.begin(), frames.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(History::instance().undoCount(), 1U) << "ending solo is no step";
+    EXPECT_EQ(History::instance().redoCount(), 1U);
 
+    Solo::set(0, true);
+    History::undo(); // RR muted again: it is muted under solo already, and solo stays on
+    EXPECT_TRUE(Solo::active());
+    EXPECT_EQ(store.mutes, soloFlags(0));
     Solo::end();
     EXPECT_EQ(store.mutes, mutedOnly({3, 7}));
-    EXPECT_EQ(History::instance().undoCount(), 0U) << "ending solo is no step";
-    EXPECT_EQ(History::instance().redoCount(), 2U);
-    History::redo();
+
+    Solo::set(5, true);
+    History::redo(); // RR unmuted again: solo ends on the redone state
+    EXPECT_FALSE(Solo::active());
+    EXPECT_EQ(store.mutes, mutedOnly({7}));
+    EXPECT_EQ(History::instance().undoCount(), 1U);
     History::redo();
     EXPECT_EQ(store.mutes, mutedOnly({2, 7}));
 
@@ -259,6 +272,73 @@ const ReplacementCase replacementCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Replacements, SoloWhenTheStoreIsReplaced,
                          ::testing::ValuesIn(replacementCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct ReconnectionCase {
+    const char *name;
+    std::function<void(DataCenter &)> offline; // while the link is down
+    std::function<void(DataCenter &)> image;   // on the image of the new link
+    bool userMutesSent;
+    bool otherMutesTold;
+};
+
+class SoloAfterALostLink : public SoloTest,
+                           public ::testing::WithParamInterface<ReconnectionCase> {};
+
+// A lost link leaves the amplifier soloed. Once the same amplifier is back with its parameters
+// loaded and still soloed, it gets the user's own mutes; one whose mutes someone changed keeps
+// them and that is told once; another amplifier, or a store replaced offline meanwhile, gets
+// nothing. None of it is a step of the edit history.
+TEST_P(SoloAfterALostLink, TheSameAmplifierGetsTheUserMutesBack)
+{
+    const auto &[name, offline, image, userMutesSent, otherMutesTold] = GetParam();
+    store.connected = store.inited = true;
+    store.deviceModel = "DSP-12";
+    const ChannelValues before = store.mutes;
+    Solo::set(4, true);
+    Device::disconnect();
+    EXPECT_FALSE(Solo::active());
+    EXPECT_EQ(store.mutes, before);
+    offline(store);
+    takeFrames();
+
+    store.mutes = soloFlags(4); // what the amplifier still holds
+    image(store);
+    const ChannelValues loaded = store.mutes;
+    Device::connect();
+    Device::init();
+    EXPECT_FALSE(Solo::active());
+    EXPECT_EQ(store.mutes, userMutesSent ? before : loaded);
+    EXPECT_EQ(takeFrames(), userMutesSent ? framesFor(loaded, before) : std::vector<Bytes>{});
+    EXPECT_EQ(Solo::reconnectedWithOtherMutes(), otherMutesTold);
+    EXPECT_FALSE(Solo::reconnectedWithOtherMutes()) << "told once";
+    EXPECT_FALSE(History::canUndo());
+
+    Device::requestImage();
+    Device::init(); // reading it again later sends no mute
+    for (const auto &frame : takeFrames())
+        EXPECT_NE(frame.at(1), 0x03) << "a mute frame";
+}
+
+const auto nothing = [](DataCenter &) {};
+const ReconnectionCase reconnectionCases[] = {
+    {"same_amplifier_still_soloed", nothing, nothing, true, false},
+    {"same_amplifier_mutes_changed", nothing,
+     [](DataCenter &store) {
+         store.mutes = mutedOnly({1, 4});
+     },
+     false, true},
+    {"another_amplifier", nothing, [](DataCenter &store) { store.deviceModel = "DSP-8"; }, false,
+     false},
+    {"soloed_offline_meanwhile",
+     [](DataCenter &) {
+         Solo::set(1, true);
+         Solo::end();
+     },
+     nothing, true, false},
+    {"file_loaded_offline", [](DataCenter &) { Device::refresh(); }, nothing, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Reconnections, SoloAfterALostLink, ::testing::ValuesIn(reconnectionCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SoloTest, AnOutputThatDoesNotExistIsRefused)

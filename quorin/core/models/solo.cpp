@@ -2,6 +2,9 @@
 
 #include "quorin/core/models/device.h"
 #include "quorin/core/models/mute.h"
+#include "quorin/core/protocol/bluetooth_le_communicator.h"
+
+#include <utility>
 
 namespace quorin {
 
@@ -16,8 +19,11 @@ bool muted(std::int64_t flag)
 
 Solo::Solo()
     : _muteListener(Mute::instance().addListener([this] {
-        if (!_applying)
-            _takeUserChanges();
+        if (_applying)
+            return;
+        _takeUserChanges();
+        if (std::exchange(_endWhenMutesSettle, false))
+            end();
     }))
     , _replacedListener(Device::workReplaced().addListener([this] { _storeReplaced(); }))
 {}
@@ -42,8 +48,15 @@ void Solo::set(int channel, bool on)
     if (solo._channel == channel)
         return;
     if (solo._channel < 0) {
-        solo._remembered = DataCenter::instance().mutes;
+        const auto &store = DataCenter::instance();
+        solo._remembered = store.mutes;
         solo._given = solo._remembered;
+        // Soloing without an amplifier leaves what a lost link left to give back.
+        solo._soloedOn.reset();
+        if (store.connected) {
+            solo._soloedOn = Amplifier::connected();
+            solo._leftSoloed.reset();
+        }
     }
     ChannelValues wanted;
     wanted.fill(1);
@@ -60,12 +73,18 @@ void Solo::end()
         return;
     solo._apply(solo._remembered);
     solo._channel = -1;
+    solo._soloedOn.reset();
+    solo._endWhenMutesSettle = false;
     notify();
 }
 
 void Solo::forget()
 {
     auto &solo = instance();
+    solo._leftSoloed.reset();
+    solo._otherMutesKept = false;
+    solo._soloedOn.reset();
+    solo._endWhenMutesSettle = false;
     if (solo._channel < 0)
         return;
     solo._channel = -1;
@@ -102,7 +121,17 @@ void Solo::keepUserMute(int channel)
     if (solo._channel < 0 || !isChannel(channel))
         return;
     const auto c = static_cast<std::size_t>(channel);
-    solo._remembered[c] = solo._given[c] = DataCenter::instance().mutes[c];
+    const auto flag = DataCenter::instance().mutes[c];
+    solo._remembered[c] = solo._given[c] = flag;
+    // Solo ends once the restore is complete, so that every output has its flag from the
+    // restored state.
+    if (channel != solo._channel && !muted(flag))
+        solo._endWhenMutesSettle = true;
+}
+
+bool Solo::reconnectedWithOtherMutes()
+{
+    return std::exchange(instance()._otherMutesKept, false);
 }
 
 bool Solo::get(int channel) const
@@ -141,12 +170,43 @@ void Solo::_takeUserChanges()
 
 void Solo::_storeReplaced()
 {
-    if (_channel < 0)
+    const auto &store = DataCenter::instance();
+    if (_channel < 0) {
+        if (store.connected && store.inited)
+            _restoreAfterLostLink();
+        else if (!store.connected)
+            _leftSoloed.reset(); // replaced offline: the flags belong to an older state
         return;
-    if (DataCenter::instance().mutes == _given)
-        end();
-    else
+    }
+    if (store.mutes != _given) {
         forget();
+        return;
+    }
+    if (_soloedOn && !store.connected)
+        _leftSoloed = LeftSoloed{*_soloedOn, _remembered, _given};
+    end();
+}
+
+void Solo::_restoreAfterLostLink()
+{
+    if (!_leftSoloed)
+        return;
+    const LeftSoloed left = *std::exchange(_leftSoloed, std::nullopt);
+    if (left.amplifier != Amplifier::connected())
+        return;
+    if (DataCenter::instance().mutes != left.soloFlags) {
+        _otherMutesKept = true;
+        return;
+    }
+    _apply(left.userFlags);
+}
+
+Solo::Amplifier Solo::Amplifier::connected()
+{
+    const auto &store = DataCenter::instance();
+    const auto *transport = dynamic_cast<BluetoothLECommunicator *>(Communicator::instance());
+    return {transport != nullptr ? transport->deviceId() : std::string(), store.deviceModel,
+            store.firmwareVersion, store.activationDate};
 }
 
 } // namespace quorin

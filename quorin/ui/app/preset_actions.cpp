@@ -5,6 +5,7 @@
 #include "quorin/core/files/config.h"
 #include "quorin/core/models/device.h"
 #include "quorin/core/models/effect.h"
+#include "quorin/core/models/solo.h"
 #include "quorin/core/protocol/bluetooth_le_communicator.h"
 #include "quorin/core/protocol/message/authenticate_message.h"
 #include "quorin/core/store/parameter_ranges.h"
@@ -98,6 +99,8 @@ void PresetActions::followLink()
     auto &store = DataCenter::instance();
     if (store.connected && store.inited && !_linkReady) {
         _linkReady = true;
+        if (Solo::reconnectedWithOtherMutes())
+            showToast(tr("放大器的静音在断线期间被改过，已保留放大器现有的静音"));
         if (_afterReload) {
             std::exchange(_afterReload, nullptr)();
             return;

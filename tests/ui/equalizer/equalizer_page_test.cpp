@@ -8,6 +8,7 @@
 #include "quorin/core/models/effect.h"
 #include "quorin/core/models/equalizer.h"
 #include "quorin/core/models/mute.h"
+#include "quorin/core/models/solo.h"
 #include "quorin/core/models/volume.h"
 #include "quorin/core/store/data_center.h"
 #include "quorin/ui/controls/digit_field.h"
@@ -418,6 +419,32 @@ private slots:
 
         click(rlMute);
         QTRY_COMPARE_WITH_TIMEOUT(_session.amplifier().globals().mutes[2], 0, timeout);
+    }
+
+    // An undo that lets another output sound while one is soloed ends solo: its toggle goes
+    // off and the amplifier gets the mutes of the state the undo went back to, not those from
+    // before solo.
+    void undoThatLetsAnotherOutputSoundEndsSolo()
+    {
+        const auto amplifierMutes = [this] { return _session.amplifier().globals().mutes; };
+        const auto click = [](QWidget *widget) {
+            QVERIFY(widget != nullptr);
+            QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        };
+        const auto before = amplifierMutes();
+        QCOMPARE(before[2], 0);
+        click(findText(_page, "静音 RL"));
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes()[2], 1, timeout);
+        auto *toggle = qobject_cast<QAbstractButton *>(findText(_page, "独听 FL"));
+        click(toggle);
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes()[1], 1, timeout);
+        QVERIFY(toggle->isChecked());
+
+        QVERIFY(ui_test::clickText(_session.app(), "撤销", timeout));
+        QTRY_COMPARE_WITH_TIMEOUT(amplifierMutes(), before, timeout);
+        QTRY_VERIFY(!toggle->isChecked());
+        QVERIFY(!Solo::active());
+        QCOMPARE(Mute::instance().get(2), false);
     }
 
     void resetClearsGainsOfThePair()
