@@ -64,9 +64,9 @@ struct StepLabel {
 // user making that change would cause and notify the notifiers of what changed. Replacing
 // the working parameters wholesale (a load, a mode switch, a file, a factory reset, a
 // disconnect) clears the history. Soloing an output is a way of listening, not an edit: the
-// history sees the mutes as the user set them (Solo::userMutes), so solo makes no step and an
-// undo while soloing leaves it on. It keeps at most `capacity` steps, dropping the oldest.
-// It notifies its own listeners whenever what can be undone or redone changes.
+// history sees the mutes as the user set them (Solo::userMutes), so solo makes no step; an undo
+// or redo that lets another output sound ends it. It keeps at most `capacity` steps, dropping the
+// oldest. It notifies its own listeners whenever what can be undone or redone changes.
 class History : public Notifier<History> {
 public:
     static constexpr std::size_t capacity = 500;
