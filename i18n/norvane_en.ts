@@ -1043,6 +1043,14 @@ Linked, both sides are the same: which side should be copied to the other?</tran
         <translation>This output has no bands available</translation>
     </message>
     <message>
+        <source>匹配范围 %1–%2 Hz 内没有整数频率，而频段的频率都是整数 Hz。请加宽匹配范围</source>
+        <translation>The match range %1–%2 Hz holds no whole Hz, and every band&apos;s frequency is a whole Hz. Widen the match range</translation>
+    </message>
+    <message>
+        <source>匹配范围 %1–%2 Hz 太窄，计算点不够定出一个频段的频率、增益和 Q。请加宽匹配范围</source>
+        <translation>The match range %1–%2 Hz is too narrow: it holds too few points to set a band&apos;s frequency, gain and Q. Widen the match range</translation>
+    </message>
+    <message>
         <source>无法计算</source>
         <translation>Cannot be computed</translation>
     </message>

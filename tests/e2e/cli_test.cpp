@@ -391,6 +391,39 @@ TEST_F(CliTest, AutomaticEqualizerFromTwoMeasurements)
     EXPECT_LE(active, 6);
 }
 
+// A match range the fit cannot honour is refused; a fit no closer to the target than the
+// bands now (a flat measurement against a flat target) changes nothing and says so. FILE
+// keeps its bytes either way.
+TEST_F(CliTest, AutomaticEqualizerLeavesTheFileWhenItCannotDoBetter)
+{
+    ASSERT_EQ(runCli("preset new " + at("amp.tuner"), folder).exitCode, 0);
+    std::ofstream flat(folder / "flat.txt");
+    for (double frequency = 10; frequency < 24000; frequency *= 2)
+        flat << frequency << " 75\n";
+    flat.close();
+    std::ofstream(folder / "target.txt") << "* flat\n20 0\n20000 0\n";
+    const Bytes fresh = readAll(folder / "amp.tuner");
+    const std::string fit = "preset auto-eq " + at("amp.tuner") +
+                            " --mode 0 --output 1 --measurement " + at("flat.txt") + " --target " +
+                            at("target.txt");
+    struct Case {
+        const char *options;
+        int exitCode;
+        const char *said; // on standard error for a refusal, else on standard output
+    };
+    for (const Case &c : {Case{" --range 20.2-20.8", 2, "holds no whole Hz"},
+                          Case{" --range 1000-1010", 2, "points of the fit, fewer than the 3"},
+                          Case{"", 0, "\nno change: no fit comes closer to the target"}}) {
+        SCOPED_TRACE(c.options);
+        const CliRun run = runCli(fit + c.options, folder);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+        const std::string &said = c.exitCode == 0 ? run.output : run.errors;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(run.output.find("band "), std::string::npos) << run.output;
+        EXPECT_EQ(readAll(folder / "amp.tuner"), fresh);
+    }
+}
+
 // preset align as a shell passes it: repeated C=FILE measurements, a range; an option given
 // twice is refused with the file unchanged, a dry run writes nothing, the real run writes the
 // delay and polarity the tweeter's measurement (0.4 ms late, inverted) asks for.

@@ -276,5 +276,58 @@ TEST(AcousticSum, AlignmentFindsTheDelayAndPolarityOfATwoWay)
     EXPECT_NEAR(kept.lossBefore, aligned.lossAfter, 1e-6);
 }
 
+// Two full-range outputs, the second at half the level of the first and its sound arriving
+// `early` seconds before it; each output's delay as stored. Aligning them would take more
+// than the 20 ms the amplifier can set between two outputs.
+AlignmentRequest farApart(double early, std::vector<std::int64_t> delays)
+{
+    AlignmentRequest request{
+        {Response(grid().size(), 1.0), {}}, std::move(delays), {false, false}, 200, 2000};
+    for (const double frequency : grid())
+        request.responses[1].push_back(std::polar(0.5, 2 * std::numbers::pi * frequency * early));
+    return request;
+}
+
+TEST(AcousticSum, AlignmentBeyondTheLongestDelayReportsWhatItSets)
+{
+    struct Case {
+        const char *name;
+        AlignmentRequest request;
+    };
+    const Case cases[] = {
+        {"arriving_25_ms_early", farApart(25e-3, {0, 0})},
+        // Output 0 already at the longest delay, output 1 would need less than none.
+        {"stored_at_the_longest_delay", farApart(-10e-3, {1000, 0})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Alignment aligned = align(c.request);
+        // The sum with the delays and polarities as returned.
+        std::vector<Response> written = c.request.responses;
+        for (std::size_t k = 0; k < written.size(); ++k) {
+            const auto shift = static_cast<double>(aligned.delays[k] - c.request.delays[k]);
+            const double sign = aligned.inverted[k] == c.request.inverted[k] ? 1 : -1;
+            for (std::size_t i = 0; i < grid().size(); ++i)
+                written[k][i] *= sign * std::polar(1.0, -2 * std::numbers::pi * grid()[i] * shift *
+                                                            ranges::delay.step / 1000);
+        }
+        const auto loss = sumLoss(written);
+        double total = 0;
+        int points = 0;
+        for (std::size_t i = 0; i < grid().size(); ++i) {
+            if (grid()[i] >= c.request.lowHz && grid()[i] <= c.request.highHz) {
+                total += loss[i];
+                ++points;
+            }
+        }
+        for (const auto delay : aligned.delays) {
+            EXPECT_GE(delay, 0);
+            EXPECT_LE(delay, 1000);
+        }
+        EXPECT_NEAR(aligned.lossAfter, total / points, 1e-6);
+        EXPECT_LE(aligned.lossAfter, aligned.lossBefore + 1e-9);
+    }
+}
+
 } // namespace
 } // namespace quorin::acoustic

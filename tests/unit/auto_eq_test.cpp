@@ -111,6 +111,7 @@ TEST_P(AutoEqLimits, HoldOnEveryBandAndEveryPoint)
     const auto target = tuning::houseCurveOnGrid({}, gridFrequencies());
     const auto result = fitted(requestOf(carLikeMeasurement(), target, limits));
     EXPECT_LT(result.rmsAfter, result.rmsBefore);
+    EXPECT_TRUE(result.improves);
 
     int nonFlat = 0;
     for (const auto &band : result.bands) {
@@ -217,6 +218,23 @@ TEST(AutoEq, StartsFromTheCurrentBandsWhenAskedAndKeepsThemOnTheirBands)
     EXPECT_EQ(nonFlat, 2);
 }
 
+TEST(AutoEq, ProposesNoChangeWhenTheFitIsNoCloser)
+{
+    // The current bands undo three peaks exactly; one band, fitted from flat, cannot.
+    const std::vector<Peak> peaks{{100, 6, 4}, {1000, 6, 4}, {5000, 6, 4}};
+    auto request =
+        requestOf(responseOfPeaks(peaks), flatTarget(), limitsWith([](Limits &l) { l.bands = 1; }));
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        request.current[i] = {1, std::llround(-peaks[i].gain * 100),
+                              std::llround(peaks[i].frequency), std::llround(peaks[i].q * 10)};
+    }
+    const auto result = fitted(request);
+    EXPECT_FALSE(result.improves);
+    EXPECT_EQ(result.bands, request.current);
+    EXPECT_EQ(result.rmsAfter, result.rmsBefore);
+    EXPECT_EQ(result.after, result.before);
+}
+
 TEST(AutoEq, FigureAfterIsWhatTheCurveModelGivesForTheFittedBands)
 {
     const auto target = tuning::houseCurveOnGrid({}, gridFrequencies());
@@ -265,6 +283,17 @@ TEST(AutoEq, RefusesWhatItCannotFit)
                                          l.highHz = 100;
                                      })),
          Problem::Kind::badLimits},
+        // Every band's frequency is a whole Hz: the range must hold one.
+        {"range_without_a_whole_hz", requestOf(measured, flatTarget(), limitsWith([](Limits &l) {
+                                                   l.lowHz = 20.2;
+                                                   l.highHz = 20.8;
+                                               })),
+         Problem::Kind::rangeWithoutWholeHertz},
+        {"range_of_too_few_points", requestOf(measured, flatTarget(), limitsWith([](Limits &l) {
+                                                  l.lowHz = 1000;
+                                                  l.highHz = 1010;
+                                              })),
+         Problem::Kind::rangeTooNarrow},
         {"range_beyond_the_grid",
          requestOf(measured, flatTarget(), limitsWith([](Limits &l) { l.highHz = 24000; })),
          Problem::Kind::badLimits},

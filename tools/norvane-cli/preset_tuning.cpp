@@ -336,7 +336,7 @@ int presetAutoEq(const std::filesystem::path &file, std::optional<long> mode,
         return exitUsage;
     }
     const auto &result = std::get<autoeq::Result>(fitted);
-    if (!options.dryRun) {
+    if (result.improves && !options.dryRun) {
         store.activeMode.equalizers[static_cast<std::size_t>(channel)] = result.bands;
         store.saveModeTo(static_cast<int>(*mode));
         if (!savePreset(file, store, err))
@@ -346,6 +346,10 @@ int presetAutoEq(const std::filesystem::path &file, std::optional<long> mode,
     std::snprintf(line, sizeof line, "rms before %.3f dB, after %.3f dB over %g-%g Hz\n",
                   result.rmsBefore, result.rmsAfter, result.lowHz, result.highHz);
     out << line;
+    if (!result.improves) {
+        out << "no change: no fit comes closer to the target than the bands now\n";
+        return exitSuccess;
+    }
     for (const int band : request.freeBands) {
         const auto &set = result.bands[static_cast<std::size_t>(band)];
         if (set.gain == 0)

@@ -1,6 +1,7 @@
 // The preset commands that tune from measurements: the automatic equalizer, the sum of
 // outputs and their time alignment.
 
+#include "quorin/core/analysis/auto_eq.h"
 #include "quorin/core/files/file_formats.h"
 #include "quorin/core/store/value_ranges.h"
 #include "tools/norvane-cli/command_table.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 namespace norvane_cli {
 namespace {
@@ -156,9 +158,15 @@ CommandSpec autoEqCommand()
             "with the output's bands before and after the fit), then one line per fitted\n"
             "band with a gain:\n"
             "  band N: F Hz, G dB, Q Q\n"
-            "(N from 1, as peq-export numbers them). An option value out of range, a file\n"
-            "that cannot be read, or a measurement that does not cover the match range\n"
-            "prints one line and exits 2 with FILE unchanged.\n",
+            "(N from 1, as peq-export numbers them). When no fit within the limits comes\n"
+            "closer to the target than the output's bands, the line\n"
+            "  no change: no fit comes closer to the target than the bands now\n"
+            "follows instead and FILE is left unchanged (exit 0). An option value out of\n"
+            "range, a match range too narrow for the fit (without a whole Hz, or with fewer\n"
+            "than " +
+            std::to_string(quorin::autoeq::minimumFitPoints) +
+            " of its points), a file that cannot be read, or a measurement that does\n"
+            "not cover the match range prints one line and exits 2 with FILE unchanged.\n",
         .options = autoEqOptions(),
         .run = runAutoEq,
     };

@@ -14,7 +14,7 @@ namespace quorin::acoustic {
 namespace {
 
 constexpr double stepSeconds = ranges::delay.step / 1000;
-// The largest shift either way, the whole range of a delay.
+// The longest delay in steps: no two outputs can be set further apart than this.
 constexpr std::int64_t maxShift = tuning::maxDelayUnits;
 constexpr int rounds = 4;
 
@@ -65,23 +65,18 @@ public:
         sumAll();
     }
 
-    double lossOfSum() const
-    {
-        return meanLoss([&](std::size_t p) { return _total[p]; });
-    }
-
-    // Output by output against the others (the first is the reference), every shift of
-    // -20 .. +20 ms and both polarities, each output's best move taken at once; whether any
-    // output moved.
-    bool round(std::vector<std::int64_t> &shifts, std::vector<bool> &inverted)
+    // Output by output against the others (the first is the reference), every shift that
+    // keeps the group holdable and both polarities, each output's best move taken at once;
+    // whether any output moved.
+    bool round(std::vector<std::int64_t> &delays, std::vector<bool> &inverted)
     {
         bool changed = false;
         for (std::size_t k = 1; k < _count; ++k) {
-            const Move move = bestMove(k);
+            const Move move = bestMove(k, holdableShifts(delays, k));
             if (move.shift == 0 && !move.flip)
                 continue;
             changed = true;
-            shifts[k] += move.shift;
+            delays[k] += move.shift;
             if (move.flip)
                 inverted[k] = !inverted[k];
             for (std::size_t p = 0; p < _points; ++p) {
@@ -98,6 +93,27 @@ private:
         std::int64_t shift = 0;
         bool flip = false;
     };
+
+    struct ShiftRange {
+        std::int64_t lowest = 0;
+        std::int64_t highest = 0;
+    };
+
+    // The shifts of output `k` that the amplifier can hold: only the differences of the
+    // delays matter, so the group may move as a whole, but no two of its delays can lie more
+    // than 0 .. 20 ms apart.
+    static ShiftRange holdableShifts(const std::vector<std::int64_t> &delays, std::size_t k)
+    {
+        std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
+        std::int64_t latest = std::numeric_limits<std::int64_t>::min();
+        for (std::size_t j = 0; j < delays.size(); ++j) {
+            if (j == k)
+                continue;
+            earliest = std::min(earliest, delays[j]);
+            latest = std::max(latest, delays[j]);
+        }
+        return {latest - maxShift - delays[k], earliest + maxShift - delays[k]};
+    }
 
     void sumAll()
     {
@@ -145,17 +161,17 @@ private:
                static_cast<double>(_points);
     }
 
-    // The shift and polarity of output `k` that make the sum fullest; of equal sums, the
-    // smaller change.
-    Move bestMove(std::size_t k)
+    // The shift within `shifts` and the polarity of output `k` that make the sum fullest; of
+    // equal sums, the smaller change.
+    Move bestMove(std::size_t k, ShiftRange shifts)
     {
         for (std::size_t p = 0; p < _points; ++p)
             _others[p] = _total[p] - _moved[k][p];
         double best = std::numeric_limits<double>::infinity();
         Move bestMove;
         for (std::size_t p = 0; p < _points; ++p)
-            _rotation[p] = std::pow(_step[k][p], static_cast<double>(-maxShift));
-        for (std::int64_t shift = -maxShift; shift <= maxShift; ++shift) {
+            _rotation[p] = std::pow(_step[k][p], static_cast<double>(shifts.lowest));
+        for (std::int64_t shift = shifts.lowest; shift <= shifts.highest; ++shift) {
             for (std::size_t p = 0; p < _points; ++p)
                 _turned[p] = _rotation[p] * _moved[k][p];
             for (const bool flip : {false, true}) {
@@ -219,6 +235,28 @@ std::vector<std::int64_t> delaysAfter(const std::vector<std::int64_t> &delays,
     return result;
 }
 
+// The mean sum loss over the points of the request's responses with `delays` and `inverted`
+// in place of their own: what the listener hears with those settings.
+double lossWith(const AlignmentRequest &request, const std::vector<std::size_t> &points,
+                const std::vector<std::int64_t> &delays, const std::vector<bool> &inverted)
+{
+    const auto &frequencies = autoeq::gridFrequencies();
+    double sum = 0;
+    for (const std::size_t i : points) {
+        Complex total;
+        double magnitudes = 0;
+        for (std::size_t k = 0; k < request.responses.size(); ++k) {
+            const auto shift = static_cast<double>(delays[k] - request.delays[k]);
+            const double sign = inverted[k] == request.inverted[k] ? 1.0 : -1.0;
+            total += sign * request.responses[k][i] *
+                     std::polar(1.0, -filters::twoPi * frequencies[i] * shift * stepSeconds);
+            magnitudes += std::abs(request.responses[k][i]);
+        }
+        sum += 20 * std::log10(magnitudes / std::abs(total));
+    }
+    return sum / static_cast<double>(points.size());
+}
+
 } // namespace
 
 Alignment align(const AlignmentRequest &request)
@@ -228,15 +266,19 @@ Alignment align(const AlignmentRequest &request)
     const std::size_t count = request.responses.size();
     if (count == 0 || points.empty())
         return result;
+    result.lossBefore = lossWith(request, points, request.delays, request.inverted);
     AlignmentSearch search(request, points);
-    result.lossBefore = search.lossOfSum();
-    std::vector<std::int64_t> shifts(count, 0);
+    std::vector<std::int64_t> delays = request.delays;
     for (int round = 0; round < rounds; ++round) {
-        if (!search.round(shifts, result.inverted))
+        if (!search.round(delays, result.inverted))
             break;
     }
-    result.lossAfter = search.lossOfSum();
+    std::vector<std::int64_t> shifts(count);
+    for (std::size_t k = 0; k < count; ++k)
+        shifts[k] = delays[k] - request.delays[k];
     result.delays = delaysAfter(request.delays, shifts);
+    // The loss of the settings as they are written, not of the search's own running sum.
+    result.lossAfter = lossWith(request, points, result.delays, result.inverted);
     return result;
 }
 

@@ -71,8 +71,10 @@ struct AlignmentRequest {
 
 // The delays (0.02 ms steps within the amplifier's 0 - 20 ms; the output that arrives last
 // keeps its delay) and polarities that make the sum fullest over the range, and the mean sum
-// loss there (dB) before and after. Deterministic: of equally good settings, the one with
-// the smallest change of delay.
+// loss there (dB) before and after: after is that of the delays and polarities returned. Only
+// settings the amplifier can hold are searched, so outputs that would need to lie more than
+// 20 ms apart get the best that can be set. Deterministic: of equally good settings, the one
+// with the smallest change of delay.
 struct Alignment {
     std::vector<std::int64_t> delays;
     std::vector<bool> inverted;

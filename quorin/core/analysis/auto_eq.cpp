@@ -98,6 +98,41 @@ Problem rangeNotCovered(const Request &request, const std::vector<double> &frequ
     return problem;
 }
 
+// The amplifier's steps within the limits.
+GridBounds gridBoundsOf(const Limits &limits)
+{
+    return {std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(limits.lowHz)),
+                                   static_cast<std::int64_t>(ranges::frequency.minimum)),
+            std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(limits.highHz)),
+                                   static_cast<std::int64_t>(ranges::frequency.maximum)),
+            std::llround(ceilTo(limits.maxCutDb, ranges::gain.step) * quartersPerDb),
+            std::llround(floorTo(limits.maxBoostDb, ranges::gain.step) * quartersPerDb),
+            std::llround(ceilTo(limits.minQ, ranges::qValue.step) * tenthsPerQ),
+            std::llround(floorTo(limits.maxQ, ranges::qValue.step) * tenthsPerQ)};
+}
+
+// A match range within the audio range that the fit cannot honour: no whole Hz for a band's
+// frequency, or too few of the fit's points (every fitStride-th of the grid).
+std::optional<Problem> narrowRangeProblem(const Limits &limits,
+                                          const std::vector<std::size_t> &matched)
+{
+    const GridBounds bounds = gridBoundsOf(limits);
+    if (bounds.lowFrequency > bounds.highFrequency) {
+        return Problem{Problem::Kind::rangeWithoutWholeHertz,
+                       "the match range holds no whole Hz for a band's frequency", 0, 0};
+    }
+    const auto fitted = std::count_if(matched.begin(), matched.end(),
+                                      [](std::size_t i) { return i % fitStride == 0; });
+    if (fitted < minimumFitPoints) {
+        return Problem{Problem::Kind::rangeTooNarrow,
+                       "the match range holds " + std::to_string(fitted) +
+                           " points of the fit, fewer than the " +
+                           std::to_string(minimumFitPoints) + " a band needs",
+                       0, 0};
+    }
+    return std::nullopt;
+}
+
 // Why the request cannot be fitted, in the order a tuner would put it right.
 std::optional<Problem> requestProblem(const Request &request,
                                       const std::vector<std::size_t> &matched)
@@ -111,6 +146,8 @@ std::optional<Problem> requestProblem(const Request &request,
         return Problem{Problem::Kind::noUsableBands, "this output has no band to set", 0, 0};
     if (const auto why = limitsProblem(request.limits, usable))
         return Problem{Problem::Kind::badLimits, *why, 0, 0};
+    if (auto narrow = narrowRangeProblem(request.limits, matched))
+        return narrow;
     const auto measuredAt = [&](std::size_t i) { return !std::isnan(request.measured[i]); };
     if (matched.empty() || !std::all_of(matched.begin(), matched.end(), measuredAt))
         return rangeNotCovered(request, frequencies);
@@ -214,19 +251,6 @@ std::vector<double> boostCeiling(const std::vector<double> &wanted,
         i = end + 1;
     }
     return allowed;
-}
-
-// The amplifier's steps within the limits.
-GridBounds gridBoundsOf(const Limits &limits)
-{
-    return {std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(limits.lowHz)),
-                                   static_cast<std::int64_t>(ranges::frequency.minimum)),
-            std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(limits.highHz)),
-                                   static_cast<std::int64_t>(ranges::frequency.maximum)),
-            std::llround(ceilTo(limits.maxCutDb, ranges::gain.step) * quartersPerDb),
-            std::llround(floorTo(limits.maxBoostDb, ranges::gain.step) * quartersPerDb),
-            std::llround(ceilTo(limits.minQ, ranges::qValue.step) * tenthsPerQ),
-            std::llround(floorTo(limits.maxQ, ranges::qValue.step) * tenthsPerQ)};
 }
 
 // The objective on every fitStride-th point of the grid: the wanted change, never above the
@@ -437,6 +461,12 @@ std::variant<Result, Problem> fit(const Request &request)
 
     result.bands = assignedBands(request, grid);
     addFigures(request, matched, result);
+    result.improves = result.rmsAfter < result.rmsBefore;
+    if (!result.improves) {
+        result.bands = request.current;
+        result.after = result.before;
+        result.rmsAfter = result.rmsBefore;
+    }
     return result;
 }
 

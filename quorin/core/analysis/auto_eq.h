@@ -65,6 +65,11 @@ struct Problem {
         badLimits,
         // The output has no band the fit may use.
         noUsableBands,
+        // The match range holds no whole Hz, where every band's frequency lies.
+        rangeWithoutWholeHertz,
+        // The match range holds fewer points of the fit than a band's frequency, gain and Q
+        // need (minimumFitPoints).
+        rangeTooNarrow,
     };
     Kind kind = Kind::noMeasurement;
     std::string detail;
@@ -81,6 +86,9 @@ struct Result {
     // with the fitted ones, both through the response model the curve draws.
     double rmsBefore = 0;
     double rmsAfter = 0;
+    // Whether the fitted bands come closer to the target than the current ones. When they do
+    // not, nothing is proposed: `bands` are the current bands and `after` is `before`.
+    bool improves = false;
     // The match range used.
     double lowHz = 0;
     double highHz = 0;
@@ -101,6 +109,10 @@ inline constexpr double boostTolerance = 0.05;
 // A dip below the target narrower than this (octaves) at half its depth is not boosted: a
 // boost cannot fill a cancellation.
 inline constexpr double narrowestBoostedDip = 1.0 / 3.0;
+
+// The fewest points of the fit a match range must hold: one for each of a band's frequency,
+// gain and Q.
+inline constexpr int minimumFitPoints = 3;
 
 // The 1024 frequencies of the response grid, 20 Hz .. 20 kHz, as the curve uses them.
 const std::vector<double> &gridFrequencies();

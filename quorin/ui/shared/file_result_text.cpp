@@ -337,6 +337,12 @@ QString hertzText(double hertz)
     return QString::number(std::round(hertz), 'f', 0);
 }
 
+// A limit as typed: 20.2 stays 20.2.
+QString limitText(double hertz)
+{
+    return QString::number(hertz, 'g', 6);
+}
+
 } // namespace
 
 QString autoEqProblemText(const autoeq::Problem &problem, const autoeq::Limits &limits)
@@ -359,6 +365,14 @@ QString autoEqProblemText(const autoeq::Problem &problem, const autoeq::Limits &
             "到这个输出可用的频段数之间");
     case Kind::noUsableBands:
         return FileResultText::tr("这个输出没有可用的频段");
+    case Kind::rangeWithoutWholeHertz:
+        return FileResultText::tr("匹配范围 %1–%2 Hz 内没有整数频率，而频段的频率都是整数 Hz。"
+                                  "请加宽匹配范围")
+            .arg(limitText(limits.lowHz), limitText(limits.highHz));
+    case Kind::rangeTooNarrow:
+        return FileResultText::tr("匹配范围 %1–%2 Hz 太窄，计算点不够定出一个频段的频率、增益和 Q。"
+                                  "请加宽匹配范围")
+            .arg(limitText(limits.lowHz), limitText(limits.highHz));
     }
     return FileResultText::tr("无法计算");
 }

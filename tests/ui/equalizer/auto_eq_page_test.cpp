@@ -365,10 +365,10 @@ private slots:
     void refusalChangesNothing_data()
     {
         QTest::addColumn<double>("measuredFrom"); // Hz; 0 for no measurement
-        QTest::addColumn<QString>("field");       // typed into before 计算
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QByteArray>("target"); // a target file picked first; "-" for none there
-        QTest::addColumn<QString>("message");   // the whole message, or its start and its end
+        QTest::addColumn<QString>("field");       // typed into before 计算; a list with ","
+        QTest::addColumn<QString>("typed");       // one value per field
+        QTest::addColumn<QByteArray>("target");   // a target file picked first; "-" for none there
+        QTest::addColumn<QString>("message");     // the whole message, or its start and its end
         // Where the measured range ends is the fit's to say on its grid.
         QTest::newRow("range not covered")
             << 100.0 << QString() << QString() << QByteArray()
@@ -394,6 +394,16 @@ private slots:
             << "不能计算自动EQ：限制超出允许的范围：匹配范围应在 20–20000 Hz 之内且下限低于上限，"
                "提升不能为负，Q 应在 0.1–10 之间且下限不高于上限，频段数应在 1 "
                "到这个输出可用的频段数之间";
+        QTest::newRow("a match range without a whole Hz")
+            << 20.0 << "匹配下限,匹配上限"
+            << "20.2,20.8" << QByteArray()
+            << "不能计算自动EQ：匹配范围 20.2–20.8 Hz 内没有整数频率，而频段的频率都是整数 "
+               "Hz。请加宽匹配范围";
+        QTest::newRow("a match range too narrow for the fit")
+            << 20.0 << "匹配下限,匹配上限"
+            << "1000,1010" << QByteArray()
+            << "不能计算自动EQ：匹配范围 1000–1010 Hz 太窄，计算点不够定出一个频段的频率、增益和 "
+               "Q。请加宽匹配范围";
         QTest::newRow("a house curve beyond its ranges")
             << 20.0 << "低频转折"
             << "5" << QByteArray()
@@ -419,12 +429,14 @@ private slots:
                 target == "-" ? _folder.filePath("missing.txt") : write("target.txt", target);
             QVERIFY(clickText(_session.app(), "目标文件…"));
         } else {
-            if (!field.isEmpty()) {
-                auto *box = qobject_cast<QLineEdit *>(ui_test::findText(panel(), field));
+            const QStringList values = typed.split(',');
+            const QStringList fields = field.isEmpty() ? QStringList() : field.split(',');
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                auto *box = qobject_cast<QLineEdit *>(ui_test::findText(panel(), fields[i]));
                 QVERIFY(box);
                 QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
                 box->selectAll();
-                QTest::keyClicks(box, typed);
+                QTest::keyClicks(box, values[i]);
                 QTest::keyClick(box, Qt::Key_Return);
             }
             QVERIFY(clickText(_session.app(), "计算"));
@@ -440,6 +452,8 @@ private slots:
         }
         settleFits();
         QVERIFY(!panel()->hasProposal());
+        const auto *apply = ui_test::findText(panel(), "应用");
+        QVERIFY(apply && !apply->isEnabled());
         QVERIFY(!page()->curve()->preview().has_value());
         QCOMPARE(TuningState::of(DataCenter::instance()), state);
         QVERIFY(!History::canUndo());
