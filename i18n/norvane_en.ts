@@ -492,6 +492,10 @@
         <source>%1（应用后两边的均衡不再相同，将取消联动）</source>
         <translation>%1 (once applied, the two sides differ and the link is cancelled)</translation>
     </message>
+    <message>
+        <source>%1：没有比现在更接近目标的均衡，不作改动</source>
+        <translation>%1: no equalizer comes closer to the target than the one now; nothing to change</translation>
+    </message>
 </context>
 <context>
     <name>quorin::BassManagementPage</name>

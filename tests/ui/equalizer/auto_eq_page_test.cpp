@@ -487,6 +487,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(amplifierFollows(), timeout);
     }
 
+    // A measurement already on the target: no fit comes closer, so the panel proposes nothing,
+    // says so, and 应用 stays off.
+    void fitThatCannotDoBetterProposesNothing()
+    {
+        start();
+        QByteArray flat = "* Freq(Hz)\tSPL(dB)\n";
+        for (double f = 20; f <= 20000; f *= 1.05)
+            flat += QByteArray::number(f, 'f', 2) + "\t85\n";
+        loadMeasurements({flat});
+        QVERIFY(clickText(_session.app(), "自动EQ…"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->isVisible(), timeout);
+        _targetAnswer = write("flat.txt", "20 0\n20000 0\n");
+        QVERIFY(clickText(_session.app(), "目标文件…"));
+        QVERIFY(clickText(_session.app(), "计算"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->hasProposal() && !panel()->isComputing(), timeout);
+        QVERIFY2(panel()->resultText().endsWith("：没有比现在更接近目标的均衡，不作改动"),
+                 qPrintable(panel()->resultText()));
+        const auto *apply = ui_test::findText(panel(), "应用");
+        QVERIFY(apply && !apply->isEnabled());
+        QVERIFY(!History::canUndo());
+    }
+
     void changesWhileAPreviewShowsFitAgain()
     {
         start();

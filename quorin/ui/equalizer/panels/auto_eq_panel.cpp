@@ -311,7 +311,7 @@ void AutoEqPanel::_finished(const Job &job, const Outcomes &outcomes)
     const auto &shown = results.front();
     _curve->setPreview({shown.target, shown.before, shown.after});
     _proposal = Proposal{job, std::move(results)};
-    _apply->setEnabled(true);
+    _apply->setEnabled(_changesAnything(*_proposal));
     _refreshStatus();
 }
 
@@ -334,7 +334,7 @@ bool AutoEqPanel::_stillCurrent(const Job &job) const
 
 void AutoEqPanel::apply()
 {
-    if (!_proposal || _running)
+    if (!_proposal || _running || !_changesAnything(*_proposal))
         return;
     if (!_stillCurrent(_proposal->job)) {
         compute();
@@ -485,10 +485,20 @@ void AutoEqPanel::_refreshStatus()
         _status->clear();
         return;
     }
+    if (!_changesAnything(*_proposal)) {
+        _status->setText(tr("%1：没有比现在更接近目标的均衡，不作改动").arg(_deviationsText()));
+        return;
+    }
     // Said before 应用, not only after it: the link goes with it.
     _status->setText(_unlinks(*_proposal)
                          ? tr("%1（应用后两边的均衡不再相同，将取消联动）").arg(_deviationsText())
                          : _deviationsText());
+}
+
+bool AutoEqPanel::_changesAnything(const Proposal &proposal)
+{
+    return std::any_of(proposal.results.begin(), proposal.results.end(),
+                       [](const autoeq::Result &result) { return result.improves; });
 }
 
 QString AutoEqPanel::_deviationsText() const

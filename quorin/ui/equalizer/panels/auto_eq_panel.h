@@ -89,6 +89,8 @@ private:
     QString _deviationsText() const;
     // Whether applying `proposal` ends the link of the pair it is for.
     static bool _unlinks(const Proposal &proposal);
+    // Whether a fit of `proposal` comes closer to the target than the bands now.
+    static bool _changesAnything(const Proposal &proposal);
     QWidget *_buildTargetRow();
     QWidget *_buildLimitsRow();
     QWidget *_buildActionRow();
