@@ -1039,10 +1039,6 @@ Linked, both sides are the same: which side should be copied to the other?</tran
         <translation>The target curve has no values within the match range</translation>
     </message>
     <message>
-        <source>限制超出允许的范围：匹配范围应在 20–20000 Hz 之内且下限低于上限，提升不能为负，Q 应在 0.1–10 之间且下限不高于上限，频段数应在 1 到这个输出可用的频段数之间</source>
-        <translation>Limits out of the allowed range: the match range must lie within 20–20000 Hz with its low end below its high end, the boost cannot be negative, Q must be within 0.1–10 with its low end not above its high end, and the number of bands between 1 and the bands this output has</translation>
-    </message>
-    <message>
         <source>这个输出没有可用的频段</source>
         <translation>This output has no bands available</translation>
     </message>
@@ -1057,6 +1053,30 @@ Linked, both sides are the same: which side should be copied to the other?</tran
     <message>
         <source>无法计算</source>
         <translation>Cannot be computed</translation>
+    </message>
+    <message>
+        <source>匹配范围 %1–%2 Hz 应在 20–20000 Hz 之内，且下限低于上限</source>
+        <translation>The match range %1–%2 Hz must lie within 20–20000 Hz, its low end below its high end</translation>
+    </message>
+    <message>
+        <source>单段最大提升 %1 dB 应在 0–10 dB 之间</source>
+        <translation>The boost per band of %1 dB must lie within 0–10 dB</translation>
+    </message>
+    <message>
+        <source>单段最大衰减 %1 dB 应在 -30–0 dB 之间</source>
+        <translation>The cut per band of %1 dB must lie within -30–0 dB</translation>
+    </message>
+    <message>
+        <source>总提升 %1 dB 应在 0–10 dB 之间</source>
+        <translation>The total boost of %1 dB must lie within 0–10 dB</translation>
+    </message>
+    <message>
+        <source>Q %1–%2 应在 0.1–10 之间，下限不高于上限，且含一个十分之一步的 Q</source>
+        <translation>Q %1–%2 must lie within 0.1–10, its low end not above its high end, and hold a Q in tenths</translation>
+    </message>
+    <message>
+        <source>频段数 %1 应在 1–%2 之间（这个输出可用的频段数）</source>
+        <translation>The number of bands, %1, must lie within 1–%2 (the bands this output has)</translation>
     </message>
 </context>
 <context>

@@ -37,26 +37,40 @@ double rms(const std::vector<double> &a, const std::vector<double> &b,
     return indices.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(indices.size()));
 }
 
-std::optional<std::string> limitsProblem(const Limits &limits, int usable)
+std::optional<Problem> limitsProblem(const Limits &limits, int usable)
 {
+    const auto refused = [usable](Problem::Limit limit, std::string detail) {
+        return Problem{.kind = Problem::Kind::badLimits,
+                       .detail = std::move(detail),
+                       .measuredLowHz = 0,
+                       .measuredHighHz = 0,
+                       .limit = limit,
+                       .usableBands = usable};
+    };
     if (!(limits.lowHz >= ranges::frequency.minimum && limits.highHz <= ranges::frequency.maximum &&
           limits.lowHz < limits.highHz)) {
-        return "the match range must lie within 20 Hz - 20 kHz, its low end below its high end";
+        return refused(Problem::Limit::matchRange,
+                       "the match range must lie within 20 Hz - 20 kHz, its low end below its "
+                       "high end");
     }
     if (!(limits.maxBoostDb >= 0 && limits.maxBoostDb <= ranges::gain.maximum))
-        return "the boost of a band must lie within 0 - 10 dB";
+        return refused(Problem::Limit::boost, "the boost of a band must lie within 0 - 10 dB");
     if (!(limits.maxCutDb >= ranges::gain.minimum && limits.maxCutDb <= 0))
-        return "the cut of a band must lie within -30 - 0 dB";
-    if (!(limits.maxTotalBoostDb >= 0 && limits.maxTotalBoostDb <= ranges::gain.maximum))
-        return "the boost of the whole equalizer must lie within 0 - 10 dB";
+        return refused(Problem::Limit::cut, "the cut of a band must lie within -30 - 0 dB");
+    if (!(limits.maxTotalBoostDb >= 0 && limits.maxTotalBoostDb <= ranges::gain.maximum)) {
+        return refused(Problem::Limit::totalBoost,
+                       "the boost of the whole equalizer must lie within 0 - 10 dB");
+    }
     if (!(limits.minQ >= ranges::qValue.minimum && limits.maxQ <= ranges::qValue.maximum &&
           limits.minQ <= limits.maxQ) ||
         ceilTo(limits.minQ, ranges::qValue.step) > floorTo(limits.maxQ, ranges::qValue.step)) {
-        return "the Q range must lie within 0.1 - 10 and hold a Q in tenths";
+        return refused(Problem::Limit::qRange,
+                       "the Q range must lie within 0.1 - 10 and hold a Q in tenths");
     }
     if (limits.bands && (*limits.bands < 1 || *limits.bands > usable)) {
-        return "the number of bands must lie within 1 - " + std::to_string(usable) +
-               ", the bands this output has";
+        return refused(Problem::Limit::bands, "the number of bands must lie within 1 - " +
+                                                  std::to_string(usable) +
+                                                  ", the bands this output has");
     }
     return std::nullopt;
 }
@@ -144,8 +158,8 @@ std::optional<Problem> requestProblem(const Request &request,
     const int usable = usableBands(request);
     if (usable <= 0)
         return Problem{Problem::Kind::noUsableBands, "this output has no band to set", 0, 0};
-    if (const auto why = limitsProblem(request.limits, usable))
-        return Problem{Problem::Kind::badLimits, *why, 0, 0};
+    if (auto refused = limitsProblem(request.limits, usable))
+        return refused;
     if (auto narrow = narrowRangeProblem(request.limits, matched))
         return narrow;
     const auto measuredAt = [&](std::size_t i) { return !std::isnan(request.measured[i]); };

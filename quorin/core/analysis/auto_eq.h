@@ -71,10 +71,15 @@ struct Problem {
         // need (minimumFitPoints).
         rangeTooNarrow,
     };
+    // For badLimits: the limit that is out of range (the first in this order).
+    enum class Limit { matchRange, boost, cut, totalBoost, qRange, bands };
     Kind kind = Kind::noMeasurement;
     std::string detail;
     double measuredLowHz = 0;
     double measuredHighHz = 0;
+    Limit limit = Limit::matchRange;
+    // For badLimits: the bands the output has, the most a fit may use.
+    int usableBands = 0;
 };
 
 struct Result {

@@ -127,6 +127,20 @@ std::vector<Row> dataRows(std::string_view text)
     return rows;
 }
 
+// The first line that starts with a letter (a header, or a file of words), 1-based; 0 for none.
+int firstLineOfWords(std::string_view text)
+{
+    int line = 0;
+    for (const auto raw : splitLines(text)) {
+        ++line;
+        const auto trimmed = trim(raw);
+        if (!trimmed.empty() && trimmed.front() != '*' && trimmed.front() != '#' &&
+            isHeader(trimmed))
+            return line;
+    }
+    return 0;
+}
+
 std::optional<MeasurementProblem> readRow(const Row &row, std::string_view separators,
                                           Measurement &measurement)
 {
@@ -181,6 +195,14 @@ std::variant<Measurement, MeasurementProblem> parseLevelRows(std::string_view te
     for (const auto &row : rows) {
         if (auto problem = readRow(row, separators, measurement))
             return std::move(*problem);
+    }
+    // Not one row of numbers, but lines of words: those are what is wrong with the file (a
+    // header alone is no file of rows either).
+    if (measurement.points.empty()) {
+        if (const int line = firstLineOfWords(text); line > 0) {
+            return MeasurementProblem{MeasurementProblem::Kind::notANumber, line,
+                                      "expected a frequency above 0 and a level in dB"};
+        }
     }
     if (measurement.points.size() < minimumRows) {
         return MeasurementProblem{MeasurementProblem::Kind::tooFewRows, 0,

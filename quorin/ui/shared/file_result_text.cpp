@@ -343,6 +343,35 @@ QString limitText(double hertz)
     return QString::number(hertz, 'g', 6);
 }
 
+// The one limit that is out of range, as typed, with the range it must lie in.
+QString badLimitText(const autoeq::Problem &problem, const autoeq::Limits &limits)
+{
+    using Limit = autoeq::Problem::Limit;
+    switch (problem.limit) {
+    case Limit::matchRange:
+        return FileResultText::tr("匹配范围 %1–%2 Hz 应在 20–20000 Hz 之内，且下限低于上限")
+            .arg(limitText(limits.lowHz), limitText(limits.highHz));
+    case Limit::boost:
+        return FileResultText::tr("单段最大提升 %1 dB 应在 0–10 dB 之间")
+            .arg(limitText(limits.maxBoostDb));
+    case Limit::cut:
+        return FileResultText::tr("单段最大衰减 %1 dB 应在 -30–0 dB 之间")
+            .arg(limitText(limits.maxCutDb));
+    case Limit::totalBoost:
+        return FileResultText::tr("总提升 %1 dB 应在 0–10 dB 之间")
+            .arg(limitText(limits.maxTotalBoostDb));
+    case Limit::qRange:
+        return FileResultText::tr(
+                   "Q %1–%2 应在 0.1–10 之间，下限不高于上限，且含一个十分之一步的 Q")
+            .arg(limitText(limits.minQ), limitText(limits.maxQ));
+    case Limit::bands:
+        return FileResultText::tr("频段数 %1 应在 1–%2 之间（这个输出可用的频段数）")
+            .arg(limits.bands.value_or(0))
+            .arg(problem.usableBands);
+    }
+    return FileResultText::tr("无法计算");
+}
+
 } // namespace
 
 QString autoEqProblemText(const autoeq::Problem &problem, const autoeq::Limits &limits)
@@ -359,10 +388,7 @@ QString autoEqProblemText(const autoeq::Problem &problem, const autoeq::Limits &
     case Kind::noTarget:
         return FileResultText::tr("目标曲线在匹配范围内没有数值");
     case Kind::badLimits:
-        return FileResultText::tr(
-            "限制超出允许的范围：匹配范围应在 20–20000 Hz 之内且下限低于上限，"
-            "提升不能为负，Q 应在 0.1–10 之间且下限不高于上限，频段数应在 1 "
-            "到这个输出可用的频段数之间");
+        return badLimitText(problem, limits);
     case Kind::noUsableBands:
         return FileResultText::tr("这个输出没有可用的频段");
     case Kind::rangeWithoutWholeHertz:

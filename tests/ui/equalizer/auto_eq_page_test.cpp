@@ -388,12 +388,26 @@ private slots:
         QTest::newRow("more bands than the output has")
             << 20.0 << "频段数"
             << "99" << QByteArray() << "不能计算自动EQ：频段数应为 1 到 …之间的整数";
-        QTest::newRow("Q range reversed")
+        // A limit out of range is named with the value typed and the range it must lie in.
+        QTest::newRow("Q beyond its range")
             << 20.0 << "Q下限"
             << "12" << QByteArray()
-            << "不能计算自动EQ：限制超出允许的范围：匹配范围应在 20–20000 Hz 之内且下限低于上限，"
-               "提升不能为负，Q 应在 0.1–10 之间且下限不高于上限，频段数应在 1 "
-               "到这个输出可用的频段数之间";
+            << "不能计算自动EQ：Q 12–10 应在 0.1–10 之间，下限不高于上限，且含一个十分之一步的 Q";
+        QTest::newRow("Q range reversed")
+            << 20.0 << "Q下限,Q上限"
+            << "5,2" << QByteArray()
+            << "不能计算自动EQ：Q 5–2 应在 0.1–10 之间，下限不高于上限，且含一个十分之一步的 Q";
+        QTest::newRow("a boost below 0")
+            << 20.0 << "单段最大提升"
+            << "-3" << QByteArray() << "不能计算自动EQ：单段最大提升 -3 dB 应在 0–10 dB 之间";
+        QTest::newRow("a match range reversed")
+            << 20.0 << "匹配下限,匹配上限"
+            << "5000,100" << QByteArray()
+            << "不能计算自动EQ：匹配范围 5000–100 Hz 应在 20–20000 Hz 之内，且下限低于上限";
+        // A target file of words has no row of numbers: its first line is named.
+        QTest::newRow("a target file of words")
+            << 20.0 << QString() << QString() << QByteArray("flat\ntarget\n")
+            << "不能使用目标文件 target.txt：第1行：应为频率和电平（dB）两个数字，目标不变";
         QTest::newRow("a match range without a whole Hz")
             << 20.0 << "匹配下限,匹配上限"
             << "20.2,20.8" << QByteArray()
