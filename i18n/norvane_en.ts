@@ -297,6 +297,14 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>测量不覆盖对齐范围 %1–%2 Hz</source>
+        <translation>The measurements do not cover the alignment range %1–%2 Hz</translation>
+    </message>
+    <message>
+        <source>测量只覆盖 %1–%2 Hz，不到对齐范围 %3–%4 Hz。请缩小对齐范围，或加载覆盖更宽的测量</source>
+        <translation>The measurements cover only %1–%2 Hz, not the alignment range %3–%4 Hz. Narrow the alignment range, or load measurements that cover more</translation>
+    </message>
 </context>
 <context>
     <name>quorin::AutoEqPanel</name>

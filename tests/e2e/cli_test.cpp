@@ -462,6 +462,24 @@ TEST_F(CliTest, AlignmentOfATwoWay)
     ASSERT_TRUE(Config::decode(readAll(folder / "amp.tuner"), saved));
     EXPECT_EQ(saved.modes[0].delays[0], 20);
     EXPECT_EQ(saved.modes[0].phases[6], 1);
+
+    // A tweeter measured only up to 1973 Hz does not cover 1000-4000 Hz: refused, as the help
+    // says, naming what it covers, and the file keeps its bytes.
+    {
+        std::ofstream file(folder / "short.txt");
+        for (double f = 203; f < 1973; f *= 1.01)
+            file << f << ' ' << 86 << ' ' << 0 << '\n';
+    }
+    const Bytes before = readAll(folder / "amp.tuner");
+    const CliRun uncovered =
+        runCli("preset align " + at("amp.tuner") + " --mode 0 --outputs 0,6 --measurement 0=" +
+                   at("woofer.txt") + " --measurement 6=" + at("short.txt") + " --range 1000-4000",
+               folder);
+    EXPECT_EQ(uncovered.exitCode, 2);
+    EXPECT_NE(uncovered.errors.find("do not cover 1000-4000 Hz (only 1004-1960 Hz)"),
+              std::string::npos)
+        << uncovered.errors;
+    EXPECT_EQ(readAll(folder / "amp.tuner"), before);
 }
 
 // The help on every level, and the man page, come from the table: each names every command and

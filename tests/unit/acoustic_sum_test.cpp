@@ -276,6 +276,37 @@ TEST(AcousticSum, AlignmentFindsTheDelayAndPolarityOfATwoWay)
     EXPECT_NEAR(kept.lossBefore, aligned.lossAfter, 1e-6);
 }
 
+// A tweeter measured only up to 1973 Hz does not cover the crossover region of 1250-5000 Hz:
+// the part known is said, and that it is not all; one measured beyond it covers it whole, and
+// one measured elsewhere covers nothing of it.
+TEST(AcousticSum, CoverageSaysWhereEveryResponseIsKnown)
+{
+    const auto measuredBetween = [](double low, double high) {
+        Response response(grid().size(), 1.0);
+        for (std::size_t i = 0; i < grid().size(); ++i) {
+            if (grid()[i] < low || grid()[i] > high)
+                response[i] = Complex(std::nan(""), std::nan(""));
+        }
+        return response;
+    };
+    const Response woofer(grid().size(), 1.0);
+    const auto request = [&](double low, double high) {
+        return AlignmentRequest{
+            {woofer, measuredBetween(low, high)}, {0, 0}, {false, false}, 1250, 5000};
+    };
+    const auto partly = coverage(request(203, 1973));
+    ASSERT_TRUE(partly.has_value());
+    EXPECT_FALSE(partly->whole);
+    EXPECT_GE(partly->lowHz, 1250);
+    EXPECT_LT(partly->lowHz, 1260);
+    EXPECT_LE(partly->highHz, 1973);
+    EXPECT_GT(partly->highHz, 1950);
+    const auto whole = coverage(request(100, 10000));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(whole->whole);
+    EXPECT_FALSE(coverage(request(20, 1000)).has_value());
+}
+
 // Two full-range outputs, the second at half the level of the first and its sound arriving
 // `early` seconds before it; each output's delay as stored. Aligning them would take more
 // than the 20 ms the amplifier can set between two outputs.

@@ -274,20 +274,6 @@ groupResponses(const quorin::DataCenter &store, const Group &group, std::ostream
     return responses;
 }
 
-// Whether every response is known somewhere in the request's range: where a measurement does
-// not reach, nothing can be aligned.
-bool coversRange(const quorin::acoustic::AlignmentRequest &request)
-{
-    const auto &grid = quorin::autoeq::gridFrequencies();
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        if (grid[i] >= request.lowHz && grid[i] <= request.highHz &&
-            std::all_of(request.responses.begin(), request.responses.end(),
-                        [i](const auto &response) { return std::isfinite(std::abs(response[i])); }))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int presetAutoEq(const std::filesystem::path &file, std::optional<long> mode,
@@ -429,9 +415,17 @@ int presetAlign(const std::filesystem::path &file, std::optional<long> mode,
     std::tie(request.lowHz, request.highHz) =
         range ? *range : acoustic::crossoverRegion(preset->store, group->channels);
     char line[128];
-    if (!coversRange(request)) {
+    // Aligned over part of the range only, the group's sum would be judged where some of its
+    // speakers were never measured.
+    if (const auto covered = acoustic::coverage(request); !covered || !covered->whole) {
         std::snprintf(line, sizeof line, "%g-%g Hz", request.lowHz, request.highHz);
-        err << "norvane-cli: align: the measurements do not cover " << line << '\n';
+        err << "norvane-cli: align: the measurements do not cover " << line;
+        if (covered) {
+            std::snprintf(line, sizeof line, " (only %.0f-%.0f Hz)", covered->lowHz,
+                          covered->highHz);
+            err << line;
+        }
+        err << '\n';
         return exitUsage;
     }
     const auto aligned = acoustic::align(request);

@@ -282,4 +282,18 @@ Alignment align(const AlignmentRequest &request)
     return result;
 }
 
+std::optional<Coverage> coverage(const AlignmentRequest &request)
+{
+    const auto &frequencies = autoeq::gridFrequencies();
+    const auto points = alignedPoints(request);
+    if (points.empty())
+        return std::nullopt;
+    std::size_t inRange = 0;
+    for (const double frequency : frequencies)
+        inRange += frequency >= request.lowHz && frequency <= request.highHz ? 1 : 0;
+    return Coverage{.lowHz = frequencies[points.front()],
+                    .highHz = frequencies[points.back()],
+                    .whole = points.size() == inRange};
+}
+
 } // namespace quorin::acoustic

@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -82,5 +83,16 @@ struct Alignment {
     double lossAfter = 0;
 };
 Alignment align(const AlignmentRequest &request);
+
+// Where every response of a request is known within its range: the first and last point of
+// the grid there (Hz), and whether that is all of the range (a measurement that stops inside
+// it leaves the rest uncovered, and an alignment there would rest on part of the group only);
+// nothing where no point is known.
+struct Coverage {
+    double lowHz = 0;
+    double highHz = 0;
+    bool whole = false;
+};
+std::optional<Coverage> coverage(const AlignmentRequest &request);
 
 } // namespace quorin::acoustic

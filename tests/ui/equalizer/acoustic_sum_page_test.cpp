@@ -252,6 +252,31 @@ private slots:
         QVERIFY(!curve->overlay().has_value());
     }
 
+    // A tweeter measured only up to 1973 Hz cannot be aligned over 1000-4000 Hz: the panel says
+    // what the measurements cover and nothing changes.
+    void rangeBeyondTheMeasurementsIsRefused()
+    {
+        start();
+        QByteArray shortTweeter = "* Freq(Hz)\tSPL(dB)\tPhase(degrees)\n";
+        for (double f = 203; f < 1973; f *= 1.02)
+            shortTweeter += QByteArray::number(f, 'f', 3) + "\t85\t0\n";
+        measure("RL", shortTweeter);
+        measure("FL", speaker(false, 0, false));
+        QVERIFY(clickText(_session.app(), "合成…"));
+        QVERIFY(clickText(_session.app(), "合成 RL"));
+        typeInto("对齐下限", "1000");
+        typeInto("对齐上限", "4000");
+        const auto state = TuningState::of(DataCenter::instance());
+        QVERIFY(clickText(_session.app(), "自动对齐"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ui_test::topDialogText(_session.app()).startsWith("不能自动对齐：测量只覆盖 1004–"),
+            timeout);
+        QVERIFY(ui_test::topDialogText(_session.app()).contains("，不到对齐范围 1000–4000 Hz"));
+        QVERIFY(clickText(_session.app(), "确定"));
+        QVERIFY(!panel()->hasProposal());
+        QCOMPARE(TuningState::of(DataCenter::instance()), state);
+    }
+
     // Two groups at once: selecting an output of one brings it back; a speaker measured
     // without phase has it estimated, and the panel says so.
     void groupsAreKeptAndEstimatedPhaseIsNamed()

@@ -442,6 +442,12 @@ void AcousticSumPanel::align()
         request.delays.push_back(job.settings.back().delay);
         request.inverted.push_back(job.settings.back().phase != 0);
     }
+    if (const auto problem = _coverageProblem(request)) {
+        _stopRunning();
+        _dropProposal();
+        _tell(tr("不能自动对齐：%1").arg(*problem));
+        return;
+    }
     _running = job;
     _apply->setEnabled(false);
     _refreshStatus();
@@ -449,6 +455,20 @@ void AcousticSumPanel::align()
     // The search runs in the pool on its own copy of the responses.
     _search.start([request = std::move(request)] { return acoustic::align(request); },
                   [this, job](const acoustic::Alignment &alignment) { _finished(job, alignment); });
+}
+
+std::optional<QString> AcousticSumPanel::_coverageProblem(const acoustic::AlignmentRequest &request)
+{
+    const auto covered = acoustic::coverage(request);
+    const auto hertz = [](double value) { return QString::number(std::round(value)); };
+    if (!covered) {
+        return tr("测量不覆盖对齐范围 %1–%2 Hz").arg(hertz(request.lowHz), hertz(request.highHz));
+    }
+    if (covered->whole)
+        return std::nullopt;
+    return tr("测量只覆盖 %1–%2 Hz，不到对齐范围 %3–%4 Hz。请缩小对齐范围，或加载覆盖更宽的测量")
+        .arg(hertz(covered->lowHz), hertz(covered->highHz), hertz(request.lowHz),
+             hertz(request.highHz));
 }
 
 void AcousticSumPanel::_finished(const Job &job, const acoustic::Alignment &alignment)

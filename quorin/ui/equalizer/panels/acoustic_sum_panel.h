@@ -118,6 +118,9 @@ private:
     std::optional<std::pair<double, double>> _typedRange(QString *problem) const;
     std::pair<double, double> _defaultRange() const;
     bool _stillCurrent(const Job &job) const;
+    // Why the responses of `request` cannot be aligned over its range: some are not known
+    // over all of it; nothing when they are.
+    static std::optional<QString> _coverageProblem(const acoustic::AlignmentRequest &request);
     void _finished(const Job &job, const acoustic::Alignment &alignment);
     void _stopRunning();
     void _dropProposal();
