@@ -12,6 +12,7 @@
 
 #include "quorin/core/analysis/acoustic_sum.h"
 #include "quorin/core/analysis/auto_eq.h"
+#include "quorin/core/analysis/time_alignment.h"
 #include "quorin/core/store/value_ranges.h"
 
 #include <cmath>
@@ -28,13 +29,7 @@ using acoustic::Complex;
 
 constexpr std::size_t bytesPerSpeaker = 6;
 constexpr double secondsPerUnit = ranges::delay.step * 1e-3;
-const auto longestDelay =
-    static_cast<std::int64_t>(std::lround(ranges::delay.maximum / ranges::delay.step));
-
-std::uint8_t byteAt(const std::uint8_t *data, std::size_t size, std::size_t index)
-{
-    return index < size ? data[index] : 0;
-}
+constexpr std::int64_t longestDelay = tuning::maxDelayUnits;
 
 // A speaker behind a second-order Butterworth filter, `lateSeconds` late.
 acoustic::Response speaker(double cornerHz, bool highPass, bool inverted, double lateSeconds)

@@ -31,11 +31,6 @@ using namespace quorin;
 constexpr std::size_t headerBytes = 9;
 constexpr std::size_t mostBumps = 8;
 
-std::uint8_t byteAt(const std::uint8_t *data, std::size_t size, std::size_t index)
-{
-    return index < size ? data[index] : 0;
-}
-
 autoeq::Limits limitsOf(const std::uint8_t *data, std::size_t size)
 {
     const auto &grid = autoeq::gridFrequencies();

@@ -3,6 +3,8 @@
 #include "engine/log.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,4 +53,10 @@ inline void require(bool holds, const char *property)
         std::fprintf(stderr, "fuzz check failed: %s\n", property);
         std::abort();
     }
+}
+
+// The input's byte at `index`, 0 beyond its end: a short input is a valid one.
+inline std::uint8_t byteAt(const std::uint8_t *data, std::size_t size, std::size_t index)
+{
+    return index < size ? data[index] : 0;
 }
